@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/RegistryHive.h"
 #include "store/SavedSearches.h"
 
 #include <QDialog>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,14 +15,20 @@ class QTreeWidget;
 
 namespace qv {
 
-class TfrmMain;
+class Messages;
 
-// "Retrieve Search": the saved searches, newest first; puts one back into the main window's inputs
-// or deletes one. Keeps the stored value while open; deleting writes it back.
+// "Retrieve Search": the saved searches, newest first; hands one back for the search inputs, or
+// deletes one. Keeps the stored value while open; deleting writes it back.
 class TfrmSearches : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmSearches(TfrmMain& main);
+    // Selects a search's folder where the search will run; false when there is no such folder.
+    using FolderSelector = std::function<bool(const std::string& folder)>;
+
+    TfrmSearches(platform::RegistryHive& registry, Messages& messages, FolderSelector selectFolder, QWidget* parent);
+
+    // The search chosen with "&Retrieve", once the dialog has closed.
+    [[nodiscard]] const std::optional<SavedSearch>& retrieved() const { return retrieved_; }
 
     void FormActivate();
     void RetrieveSelected();
@@ -36,12 +45,15 @@ protected:
 private:
     [[nodiscard]] int selectedRow() const;
 
-    TfrmMain& main_;
+    platform::RegistryHive& registry_;
+    Messages& messages_;
+    FolderSelector selectFolder_;
     std::string value_; // the stored value as last read
     std::vector<SavedSearch> rows_;
+    std::optional<SavedSearch> retrieved_;
 };
 
-// "&Save Search" of the main window: the current inputs stored as the newest record.
-void SaveSearch(TfrmMain& main);
+// "&Save Search": the search inputs stored as the newest record, and the user told.
+void SaveSearch(const SavedSearch& search, platform::RegistryHive& registry, Messages& messages, QWidget* owner);
 
 } // namespace qv
