@@ -1,6 +1,8 @@
-// Timing log of the main window under load (offscreen): a run that finds 100,000 files, the
-// Stop button's answer, sorting 100,000 rows, the file list report of them (text and PDF), listing
-// 5,000 matches of one file, the viewer on large files.
+// Timing log of the main window under load (offscreen): runs over 100,000 files, a 400 MB file, a
+// file the automaton gives up on, a big archive and the whole file system, with the longest time
+// the window goes without handling events and how soon Stop ends each; sorting 100,000 rows, the
+// file list report of them (text and PDF), listing 5,000 matches of one file, the viewer on large
+// files.
 //   qv_ui_bench [WORK-FOLDER]
 #include "window/FileResultModel.h"
 #include "viewer/FileViewer.h"
@@ -11,11 +13,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
+#include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +43,76 @@ public:
     }
 };
 
+// A run started from the window, timed while the window goes on handling events: how long it
+// took, when rows first showed, the longest time the window went without handling events, and,
+// when `stopWhen` says so, how soon the run ended after Stop was pressed.
+struct RunTiming {
+    double runMs = 0, firstRowsMs = 0, longestGapMs = 0, stopMs = -1;
+    int rows = 0;
+};
+
+RunTiming timeRun(qv::TfrmMain& w, const std::function<bool()>& stopWhen = {})
+{
+    RunTiming t;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastTick = start, firstRows{}, pressed{};
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        t.longestGapMs = std::max(t.longestGapMs, ms(now - lastTick));
+        lastTick = now;
+        if (firstRows == Clock::time_point{} && w.files1.rowCount() > 0)
+            firstRows = now;
+        if (pressed == Clock::time_point{} && stopWhen && stopWhen()) {
+            pressed = now;
+            w.cmdStop->click();
+        }
+        if (!w.searching())
+            loop.quit();
+    });
+    tick.start(1);
+    w.cmdSearch->click();
+    if (w.searching())
+        loop.exec();
+    tick.stop();
+    const auto end = Clock::now();
+    t.runMs = ms(end - start);
+    t.firstRowsMs = firstRows == Clock::time_point{} ? -1 : ms(firstRows - start);
+    t.stopMs = pressed == Clock::time_point{} ? -1 : ms(end - pressed);
+    t.rows = w.files1.rowCount();
+    return t;
+}
+
+void report(const char* what, const RunTiming& t)
+{
+    std::printf("%-44s run %6.0f ms, %6d rows, first rows after %5.0f ms, longest time without events %4.0f ms", what, t.runMs,
+                t.rows, t.firstRowsMs, t.longestGapMs);
+    if (t.stopMs >= 0)
+        std::printf(", Stop to end %4.0f ms", t.stopMs);
+    std::printf("\n");
+}
+
+// The window's status line names this file.
+std::function<bool()> searching(qv::TfrmMain& w, const std::string& file)
+{
+    return [&w, file] { return w.pnlStatus->text().endsWith(QString::fromStdString(file)); };
+}
+
+std::function<bool()> after(int milliseconds)
+{
+    const auto at = Clock::now() + std::chrono::milliseconds(milliseconds);
+    return [at] { return Clock::now() >= at; };
+}
+
+void setSearch(qv::TfrmMain& w, const std::string& folder, const QString& text, bool subfolders, bool zip = false)
+{
+    w.Dir1->selectPath(folder);
+    w.cboSearch->setCurrentText(text);
+    w.chkInclSub->setChecked(subfolders);
+    w.chkSearchZip->setChecked(zip);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -56,10 +132,10 @@ int main(int argc, char** argv)
         }
         std::ofstream(tree + "done") << "";
     }
-    std::ofstream big(work + "/many.txt");
+    std::ofstream many(work + "/many.txt");
     for (int i = 0; i < 6000; ++i)
-        big << "needle " << i << "\n";
-    big.close();
+        many << "needle " << i << "\n";
+    many.close();
 
     QuietMessages messages;
     qv::TfrmMain::Setup setup;
@@ -70,37 +146,61 @@ int main(int argc, char** argv)
     w.show();
     QApplication::processEvents();
 
-    // The run: when rows first show, the longest time the window went without handling events.
-    w.chkInclSub->setChecked(true);
-    w.cboSearch->setCurrentText(QStringLiteral("needle"));
-    Clock::time_point start = Clock::now(), firstRows{}, lastTick = start;
-    double longestGap = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        longestGap = std::max(longestGap, ms(now - lastTick));
-        lastTick = now;
-        if (firstRows == Clock::time_point{} && w.files1.rowCount() > 0)
-            firstRows = now;
-    });
-    tick.start(1);
-    w.cmdSearch->click();
-    tick.stop();
-    const double runMs = ms(Clock::now() - start);
-    std::printf("run over %d files: %.0f ms, %d rows, first rows shown after %.0f ms, longest time without events %.0f ms\n",
-                kFiles, runMs, w.files1.rowCount(), ms(firstRows - start), longestGap);
+    // Runs: when rows first show, the longest time the window goes without handling events, and
+    // how soon Stop ends a run wherever it is.
+    setSearch(w, tree, QStringLiteral("needle"), true);
+    report("100,000 small files", timeRun(w));
+    report("100,000 small files, Stop after 300 ms", timeRun(w, after(300)));
 
-    // Stop: press it 300 ms into a run and see how soon the run ends.
-    Clock::time_point pressed{};
-    QTimer::singleShot(300, [&] {
-        pressed = Clock::now();
-        w.cmdStop->click();
-    });
-    w.cmdSearch->click();
-    std::printf("Stop answered after %.0f ms (%d rows by then)\n", ms(Clock::now() - pressed), w.files1.rowCount());
+    const std::string big = work + "/big/400mb.txt";
+    if (!std::filesystem::exists(big)) {
+        std::filesystem::create_directories(work + "/big");
+        std::ofstream f(big);
+        const std::string line = "the quick brown fox jumps over the lazy dog, again and again and again\n";
+        for (std::size_t written = 0; written < (std::size_t{400} << 20); written += line.size())
+            f << line;
+        f << "needle\n";
+    }
+    setSearch(w, work + "/big/", QStringLiteral("needle"), false);
+    report("one 400 MB file", timeRun(w));
+    setSearch(w, work + "/big/", QStringLiteral("[a-z]+_[0-9]+|needle"), false);
+    report("one 400 MB file, Stop inside it", timeRun(w, searching(w, big)));
+
+    const std::string hostile = work + "/hostile/hostile.txt";
+    if (!std::filesystem::exists(hostile)) {
+        std::filesystem::create_directories(work + "/hostile");
+        std::ofstream f(hostile);
+        std::uint32_t x = 1;
+        for (int line = 0; line < 200000; ++line) {
+            std::string l(200, 'a');
+            for (char& ch : l) {
+                x = x * 1103515245 + 12345;
+                ch = (x >> 16) & 1 ? 'a' : 'b';
+            }
+            f << l << "\n";
+        }
+    }
+    setSearch(w, work + "/hostile/", QStringLiteral("a[ab][ab][ab][ab][ab][ab][ab][ab][ab][ab][ab][ab][ab][ab][ab][ab][ab][ab][cd]"), false);
+    report("a 40 MB file the automaton gives up on", timeRun(w));
+    report("the same, Stop inside it", timeRun(w, after(300)));
+
+    const std::string zip = work + "/zip/big.zip";
+    if (!std::filesystem::exists(zip)) {
+        std::filesystem::create_directories(work + "/zip");
+        std::filesystem::copy_file(big, work + "/zip/member.txt", std::filesystem::copy_options::overwrite_existing);
+        std::system(("cd " + work + "/zip && zip -q -1 big.zip member.txt && rm member.txt").c_str());
+    }
+    setSearch(w, work + "/zip/", QStringLiteral("needle"), false, true);
+    report("a 400 MB archive member", timeRun(w));
+    report("the same, Stop inside its extraction", timeRun(w, [&w] { return w.pnlStatus->text().startsWith(QStringLiteral("Extracting")); }));
+
+    setSearch(w, "/", QStringLiteral("needle"), true);
+    report("the whole file system, Stop after 3 s", timeRun(w, after(3000)));
+    setSearch(w, tree, QStringLiteral("needle"), true);
 
     // Sorting the full list by each column.
-    w.cmdSearch->click();
+    timeRun(w);
+    Clock::time_point start;
     for (int c = 0; c < qv::FileResultModel::ColumnCount; ++c) {
         start = Clock::now();
         w.lstFiles1ColumnClick(c);
@@ -108,14 +208,14 @@ int main(int argc, char** argv)
     }
 
     // The file list report of all those rows: exported as text, and printed into a PDF file.
-    w.state().ReportChoice = 0;
-    w.state().ExportFileName = work + "/report.txt";
+    w.state().Report.choice = 0;
+    w.state().Report.exportFile = work + "/report.txt";
     start = Clock::now();
     w.ProduceReport();
     std::printf("text export of the file list, %d rows: %.0f ms, %lld KB\n", w.files1.rowCount(), ms(Clock::now() - start),
                 static_cast<long long>(std::filesystem::file_size(work + "/report.txt") >> 10));
-    w.state().ExportFileName.clear();
-    w.state().ReportPreview = false;
+    w.state().Report.exportFile.clear();
+    w.state().Report.preview = false;
     w.printer().setOutputFormat(QPrinter::PdfFormat);
     w.printer().setOutputFileName(QString::fromStdString(work + "/report.pdf"));
     start = Clock::now();
@@ -124,9 +224,9 @@ int main(int argc, char** argv)
                 static_cast<long long>(std::filesystem::file_size(work + "/report.pdf") >> 10));
 
     // Listing 5,000 matches of one file.
-    w.state().search.Preferences.MaxMatches = 5000;
+    w.state().Preferences.MaxMatches = 5000;
     w.files1.clear();
-    w.files1.append({qv::FileResultRow{"many.txt", work + "/", "6000", "T", "0", "", ""}});
+    w.files1.append({qv::FileRow{"many.txt", work + "/", 6000, qv::FileType::Text, 0, 0, ""}});
     w.lstFiles1->selectRow(0);
     start = Clock::now();
     w.ListMatches1();
@@ -156,9 +256,9 @@ int main(int argc, char** argv)
     for (const std::string& file : {hundred, oneLine}) {
         qv::TfrmViewer::Input in;
         in.path = file;
-        in.row = qv::FileResultRow{"f", work + "/", "1", "T", std::to_string(std::filesystem::file_size(file)), "", ""};
+        in.row = qv::FileRow{"f", work + "/", 1, qv::FileType::Text, std::filesystem::file_size(file), 0, ""};
         in.pattern = "needle";
-        in.preferences = w.state().search.Preferences;
+        in.preferences = w.state().Preferences;
         const long before = rss();
         start = Clock::now();
         qv::TfrmViewer v(in, messages);
