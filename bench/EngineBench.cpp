@@ -1,6 +1,6 @@
 // Micro-benchmarks of the pattern engine on a synthetic source-like text held in memory.
 #include "regex/BufferSearch.h"
-#include "regex/LineSearch.h"
+#include "source/LineSearch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +68,7 @@ void countLinesIn(benchmark::State& state, const std::string& text, const char* 
     std::uint64_t n = 0;
     // One search object for all rounds, as a run keeps one for all its files (the copy of the
     // text into its buffer is part of the measure, as a read would be).
-    qv::regex::LineSearch search(compiled);
+    qv::source::LineSearch search(compiled);
     for (auto _ : state) {
         search.adopt({}, text, true);
         while (search.next()) { }

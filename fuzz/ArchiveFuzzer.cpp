@@ -2,7 +2,7 @@
 // files in real folders, nothing is a link, the bytes written stay within the limits, and every failure comes
 // through the message handler with a code.
 #include "search/ArchiveExtractor.h"
-#include "platform/TempBase.h"
+#include "os/TempBase.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,7 +22,7 @@ namespace {
 }
 
 struct Scratch {
-    qv::platform::TempBase base;
+    qv::os::TempBase base;
     std::string archive = base.path() + "input.zip";
     std::string out = base.path() + "out/";
     std::string outside = base.path() + "outside/";

@@ -1,7 +1,7 @@
 // The text export's grid placement with random rows: both reports over random field texts must
 // give a file of CR LF lines only, each no longer than the longest text placed plus the widest
 // column, and never more lines a page than the grid has rows.
-#include "platform/TempBase.h"
+#include "os/TempBase.h"
 #include "reports/ReportLayouts.h"
 #include "reports/TextExport.h"
 
@@ -42,7 +42,7 @@ std::string readAll(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static qv::platform::TempBase base;
+    static qv::os::TempBase base;
     const std::string out = base.path() + "export.txt";
     // Fields separated by byte 0x1E, rows of seven fields (the seventh makes a row an archive
     // member when not empty); 0x1F starts the match lines of the row before.
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             field += c;
     }
     endField();
-    qv::reports::ReportData d{files, {}, -1, -1, {}, qv::DateTimeFormat("dd/mm/yyyy  h:mm", qv::platform::LocaleInfo{})};
+    qv::reports::ReportData d{files, {}, -1, -1, {}, qv::DateTimeFormat("dd/mm/yyyy  h:mm", qv::os::LocaleInfo{})};
     d.listMatches = [&](const qv::FileRow& r) {
         const auto at = static_cast<std::size_t>(&r - d.files.data());
         return lines.count(at) != 0 ? lines[at] : std::vector<qv::MatchLine>{};

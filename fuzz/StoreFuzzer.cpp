@@ -2,8 +2,8 @@
 // whole store file (bytes that may or may not be a database) or a set of values of random types
 // written into a healthy store; loading must give usable preferences and searches, never throw
 // anything but the documented registry errors, and never crash.
-#include "platform/RegistryHive.h"
-#include "platform/TempBase.h"
+#include "store/RegistryHive.h"
+#include "os/TempBase.h"
 #include "store/PreferenceSet.h"
 #include "store/SavedSearches.h"
 
@@ -26,7 +26,7 @@ const char* const kNames[] = {"MaxMatchLen",     "MaxMatches",     "ShowHint",  
                               "MatchFontSize",   "ViewerFontName", "ViewerFontSize", "PrintFontName", "PrintFontSize", "ViewerTextColor",
                               "ViewerHighColor", "DateTimeFormat", "Searches",       "Other"};
 
-void loadEverything(qv::platform::RegistryHive& hive)
+void loadEverything(qv::RegistryHive& hive)
 {
     qv::PreferenceSet prefs;
     qv::LoadPreferences(hive, prefs);
@@ -47,7 +47,7 @@ void loadEverything(qv::platform::RegistryHive& hive)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static qv::platform::TempBase base;
+    static qv::os::TempBase base;
     const std::string path = base.path() + "registry.db";
     ::unlink(path.c_str());
     ::unlink((path + "-journal").c_str());
@@ -60,17 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fd < 0 || ::write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
             fail("cannot write input");
         ::close(fd);
-        qv::platform::RegistryHive hive(path);
+        qv::RegistryHive hive(path);
         loadEverything(hive);
     } else {
         // Values: [name index][type][length][bytes]...
-        qv::platform::RegistryHive hive(path);
-        auto key = hive.OpenKey(qv::platform::kQuorvaneKey, true);
+        qv::RegistryHive hive(path);
+        auto key = hive.OpenKey(qv::kQuorvaneKey, true);
         if (!key)
             fail("cannot open a fresh store");
         for (std::size_t i = 0; i + 3 <= input.size();) {
             const auto name = kNames[static_cast<std::uint8_t>(input[i]) % std::size(kNames)];
-            const auto type = static_cast<qv::platform::RegType>(static_cast<std::uint8_t>(input[i + 1]) % 6);
+            const auto type = static_cast<qv::RegType>(static_cast<std::uint8_t>(input[i + 1]) % 6);
             const std::size_t length = std::min<std::size_t>(static_cast<std::uint8_t>(input[i + 2]), input.size() - i - 3);
             if (key->WriteRaw(name, type, input.substr(i + 3, length)))
                 fail("a fresh store refused a value");
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // other input: the store opens the database for each value, which is slow under the fuzzer).
     if ((data[0] & 2) == 0)
         return 0;
-    qv::platform::RegistryHive hive(path);
+    qv::RegistryHive hive(path);
     qv::PreferenceSet prefs = qv::PreferenceSet::Defaults();
     if (qv::SavePreferences(hive, prefs))
         fail("a store that was set right refused a save");

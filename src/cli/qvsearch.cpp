@@ -3,14 +3,14 @@
 #include "search/MatchListing.h"
 #include "search/RunTexts.h"
 #include "search/SearchRun.h"
-#include "platform/EndRequests.h"
-#include "platform/FileKind.h"
-#include "platform/PathParts.h"
-#include "platform/RegistryHive.h"
-#include "platform/TempBase.h"
+#include "os/EndRequests.h"
+#include "os/FileKind.h"
+#include "text/PathParts.h"
+#include "store/RegistryHive.h"
+#include "os/TempBase.h"
 #include "reports/ExportModule.h"
 #include "store/PreferenceSet.h"
-#include "platform/SystemLocale.h"
+#include "os/SystemLocale.h"
 
 #include <dlfcn.h>
 #include <getopt.h>
@@ -203,7 +203,7 @@ private:
             const int r = ::poll(&ready, 1, kEndLookMs);
             if (r > 0 || (r < 0 && errno != EINTR))
                 return true; // the write says what is wrong, if anything
-            if (qv::platform::EndRequests::Received() != 0) {
+            if (qv::os::EndRequests::Received() != 0) {
                 gone(EPIPE);
                 return false;
             }
@@ -333,7 +333,7 @@ private:
 void addTargets(Options& o, char** paths, int count)
 {
     if (count == 0)
-        o.targets.folders.push_back(qv::platform::CurrentDirectory());
+        o.targets.folders.push_back(qv::os::CurrentDirectory());
     for (int k = 0; k < count; ++k) {
         const std::string path = paths[k];
         struct stat st { };
@@ -441,7 +441,7 @@ Parsed parse(int argc, char** argv, Output& out)
 
 struct Settings {
     qv::PreferenceSet preferences;
-    qv::platform::LocaleInfo locale;
+    qv::os::LocaleInfo locale;
     std::string dateTimeFormat;
 };
 
@@ -453,7 +453,7 @@ bool exportReport(const Options& o, const Settings& s, const qv::RequestVerdict&
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string(".");
-    dir = qv::platform::FolderOf(dir);
+    dir = qv::text::FolderOf(dir);
     void* module = nullptr;
     std::string problem;
     for (const std::string& candidate : {dir + qv::reports::kExportModule, dir + "../lib/quorvane/" + qv::reports::kExportModule}) {
@@ -480,11 +480,11 @@ bool exportReport(const Options& o, const Settings& s, const qv::RequestVerdict&
     job.printFontSize = s.preferences.PrintFontSize;
     job.dateTimeFormat = s.dateTimeFormat;
     job.locale = s.locale;
-    job.folder = o.targets.folders.empty() ? qv::platform::CurrentDirectory() : o.targets.folders.front();
+    job.folder = o.targets.folders.empty() ? qv::os::CurrentDirectory() : o.targets.folders.front();
     job.fileSpecs = o.request.FileSpecs;
     job.fileName = o.exportFile;
     job.allMatches = o.reportAllMatches;
-    job.stopRequested = [] { return qv::platform::EndRequests::Received() != 0; };
+    job.stopRequested = [] { return qv::os::EndRequests::Received() != 0; };
     std::string failure;
     if (!run(&job, &failure)) {
         std::fprintf(stderr, "Error: %s\n", failure.c_str());
@@ -509,7 +509,7 @@ int main(int argc, char** argv)
         return 2;
 
     Settings settings;
-    qv::platform::RegistryHive hive(qv::platform::RegistryHive::DefaultPath());
+    qv::RegistryHive hive(qv::RegistryHive::DefaultPath());
     hive.onSetAside = [](const std::string& keptAs) {
         std::string text = qv::SetAsideText(keptAs);
         std::replace(text.begin(), text.end(), '\n', ' ');
@@ -520,7 +520,7 @@ int main(int argc, char** argv)
         settings.preferences.MaxMatches = *options.maxMatches;
     if (options.maxMatchLen)
         settings.preferences.MaxMatchLen = *options.maxMatchLen;
-    settings.locale = qv::platform::SystemLocaleInfo();
+    settings.locale = qv::os::SystemLocaleInfo();
     settings.dateTimeFormat = qv::ChooseDateTimeFormat(settings.locale, "");
 
     const qv::RequestVerdict verdict = qv::PrepareRequest(options.request);
@@ -529,7 +529,7 @@ int main(int argc, char** argv)
         return 2;
     }
     // Made only when an archive is to be extracted.
-    std::optional<qv::platform::TempBase> temp;
+    std::optional<qv::os::TempBase> temp;
     UnreadableList unreadable(out);
     qv::RunSetup setup;
     setup.request = options.request;
@@ -552,15 +552,15 @@ int main(int argc, char** argv)
     sink.stopsOnFailure(run);
     // Ended by a signal (Ctrl+C, `kill`, a closed terminal): the run stops, a report being written
     // is removed, extracted files go; then the program ends as the signal asked.
-    const qv::platform::EndRequests endRequests([&run](int) { run.requestStop(); });
+    const qv::os::EndRequests endRequests([&run](int) { run.requestStop(); });
     run.run();
     const qv::RunSummary& summary = sink.summary();
     const auto endIfAsked = [&] {
-        if (const int signal = qv::platform::EndRequests::Received()) {
+        if (const int signal = qv::os::EndRequests::Received()) {
             out.flush();
             qv::DeleteExtractionFolders(summary.extractionFolders);
             temp.reset();
-            qv::platform::EndRequests::EndAs(signal);
+            qv::os::EndRequests::EndAs(signal);
         }
     };
     endIfAsked();

@@ -1,6 +1,6 @@
 // The main window driven as a user drives it (offscreen): inputs, runs, lists, start folders.
 #include "search/DateTimeFormat.h"
-#include "platform/SystemLocale.h"
+#include "os/SystemLocale.h"
 #include "window/FileResultModel.h"
 #include "widgets/HintSwitch.h"
 #include "store/PreferenceSet.h"
@@ -141,7 +141,7 @@ TEST_F(WindowFixture, DatesShowTheirRealTimeInOneFormatAndSortAsTimes)
     search(*w, "x");
     emit w->lstFiles1->header()->sectionClicked(qv::FileResultModel::DateTimeColumn);
     EXPECT_EQ(names(*w), (V{"moon.txt", "epoch.txt", "mid.txt", "old.txt", "new.txt"}));
-    const auto locale = qv::platform::SystemLocaleInfo();
+    const auto locale = qv::os::SystemLocaleInfo();
     const qv::DateTimeFormat shown(qv::ChooseDateTimeFormat(locale, ""), locale);
     const auto dateOf = [&](int row) {
         return w->files1.data(w->files1.index(row, qv::FileResultModel::DateTimeColumn), Qt::DisplayRole).toString().toStdString();
@@ -245,13 +245,13 @@ TEST_F(WindowFixture, StartFolderFromThePreferences)
     auto plain = open({});
     EXPECT_EQ(plain->Dir1->selectedPath(), "/");
     plain.reset();
-    qv::platform::RegistryHive hive(registry.path() + "registry.db");
-    ASSERT_EQ(hive.OpenKey(qv::platform::kQuorvaneKey, true)->WriteString("StartupDir", dir.path()), std::nullopt);
+    qv::RegistryHive hive(registry.path() + "registry.db");
+    ASSERT_EQ(hive.OpenKey(qv::kQuorvaneKey, true)->WriteString("StartupDir", dir.path()), std::nullopt);
     auto stored = open({});
     EXPECT_EQ(stored->Dir1->selectedPath(), dir.path());
     EXPECT_TRUE(messages.boxes.empty());
     stored.reset();
-    ASSERT_EQ(hive.OpenKey(qv::platform::kQuorvaneKey, true)->WriteString("StartupDir", dir.path() + "gone"), std::nullopt);
+    ASSERT_EQ(hive.OpenKey(qv::kQuorvaneKey, true)->WriteString("StartupDir", dir.path() + "gone"), std::nullopt);
     auto invalid = open({});
     ASSERT_EQ(messages.boxes.size(), 1U);
     EXPECT_EQ(messages.boxes[0].caption, "Warning");
@@ -379,12 +379,12 @@ TEST_F(WindowFixture, LayoutsByScreenSize)
 
 TEST_F(WindowFixture, HintsFollowThePreference)
 {
-    qv::platform::RegistryHive hive(registry.path() + "registry.db");
-    ASSERT_EQ(hive.OpenKey(qv::platform::kQuorvaneKey, true)->WriteInteger("ShowHint", 0), std::nullopt);
+    qv::RegistryHive hive(registry.path() + "registry.db");
+    ASSERT_EQ(hive.OpenKey(qv::kQuorvaneKey, true)->WriteInteger("ShowHint", 0), std::nullopt);
     auto w = open({});
     EXPECT_FALSE(qv::hintsShown());
     w.reset();
-    ASSERT_EQ(hive.OpenKey(qv::platform::kQuorvaneKey, true)->WriteInteger("ShowHint", 7), std::nullopt);
+    ASSERT_EQ(hive.OpenKey(qv::kQuorvaneKey, true)->WriteInteger("ShowHint", 7), std::nullopt);
     w = open({});
     EXPECT_TRUE(qv::hintsShown());
 }

@@ -25,7 +25,7 @@ protected:
     qv::PreferenceSet stored()
     {
         qv::PreferenceSet p;
-        qv::platform::RegistryHive hive(registry.path() + "registry.db");
+        qv::RegistryHive hive(registry.path() + "registry.db");
         qv::LoadPreferences(hive, p);
         return p;
     }
@@ -57,8 +57,8 @@ TEST_F(PreferencesTest, FirstOpeningShowsTheDefaults)
 
 TEST_F(PreferencesTest, StoredLimitsOutsideTheRangesAreClampedAndSavedSo)
 {
-    qv::platform::RegistryHive hive(registry.path() + "registry.db");
-    auto key = hive.OpenKey(qv::platform::kQuorvaneKey, true);
+    qv::RegistryHive hive(registry.path() + "registry.db");
+    auto key = hive.OpenKey(qv::kQuorvaneKey, true);
     ASSERT_EQ(key->WriteInteger("MaxMatchLen", 10), std::nullopt);
     ASSERT_EQ(key->WriteInteger("MaxMatches", 9000), std::nullopt);
     key->Close();

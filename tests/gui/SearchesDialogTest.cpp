@@ -12,7 +12,7 @@ class SearchesDialogTest : public qvtest::WindowFixture {
 protected:
     std::string storedValue()
     {
-        qv::platform::RegistryHive hive(registry.path() + "registry.db");
+        qv::RegistryHive hive(registry.path() + "registry.db");
         return qv::ReadSearches(hive);
     }
 };
@@ -44,7 +44,7 @@ TEST_F(SearchesDialogTest, ListingRetrievingAndTheMissingFolder)
 {
     dir.mkdir("other");
     auto w = openOnFolder();
-    qv::platform::RegistryHive hive(registry.path() + "registry.db");
+    qv::RegistryHive hive(registry.path() + "registry.db");
     ASSERT_EQ(qv::WriteSearches(hive, qv::RecordText({dir.path() + "other/", "quoted \"", "*.c,*.h", "CXI"}) +
                                           qv::RecordText({dir.path() + "gone/", "lost", "*.*", "X"}) +
                                           qv::RecordText({"", "no folder", "*.*", "X"})),

@@ -1,7 +1,7 @@
 // The window's side of Linux texts and names: UTF-16 files in the viewer, and names in any
 // encoding in the result list, the folder tree and the folder listing.
 #include "dialogs/DirListing.h"
-#include "platform/WildcardMatch.h"
+#include "text/WildcardMatch.h"
 #include "search/SearchRequest.h"
 #include "support/RecordingMessages.h"
 #include "support/TempDir.h"
@@ -99,7 +99,7 @@ TEST(TextEncodingView, TheFolderTreeAndTheFolderListingOrderNamesAlike)
     listing.cmdSelectClick();
     const std::vector<std::string> masks = qv::SplitFileSpecs(qv::ToBytes(listing.fileSpecs()), false);
     ASSERT_EQ(masks.size(), 1U);
-    EXPECT_TRUE(qv::platform::WildcardMatch(masks.front(), "caf\xE9.txt"));
+    EXPECT_TRUE(qv::text::WildcardMatch(masks.front(), "caf\xE9.txt"));
 }
 
 } // namespace

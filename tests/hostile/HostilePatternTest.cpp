@@ -3,7 +3,7 @@
 #include "search/SearchRequest.h"
 #include "hostile/RunFixture.h"
 #include "regex/BufferSearch.h"
-#include "regex/LineSearch.h"
+#include "source/LineSearch.h"
 #include "regex/Regex.h"
 
 #include <cctype>
@@ -15,7 +15,7 @@ using qv::regex::Regex;
 
 std::uint64_t countLines(const qv::regex::RegexPtr& regex, std::string_view text)
 {
-    qv::regex::LineSearch search(regex);
+    qv::source::LineSearch search(regex);
     search.adopt({}, text, true);
     while (search.next()) { }
     return search.close();

@@ -1,7 +1,7 @@
 // The preferences store against what can happen to its file: two copies of the program saving at
 // once, a copy killed while saving, a damaged, empty or read-only file, a journal that was
 // deleted after a crash.
-#include "platform/RegistryHive.h"
+#include "store/RegistryHive.h"
 #include "store/PreferenceSet.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qv::PreferenceSet;
-using qv::platform::RegistryHive;
+using qv::RegistryHive;
 
 // A full set of preferences whose every value says which set it is.
 PreferenceSet setNumber(int n)

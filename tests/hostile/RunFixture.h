@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TempBase.h"
+#include "os/TempBase.h"
 #include "search/SearchRun.h"
 #include "support/RunRecorder.h"
 #include "support/TempDir.h"
@@ -37,7 +37,7 @@ protected:
     [[nodiscard]] const qv::RunSummary& summary() const { return last.out.summary; }
 
     TempDir dir;
-    qv::platform::TempBase temp;
+    qv::os::TempBase temp;
     RunExtras extras;
     // Sees every event of the run (and may stop it by returning true).
     std::function<bool(const RunRecorder&)> hook;

@@ -1,4 +1,4 @@
-#include "platform/CaseFolding.h"
+#include "text/CaseFolding.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 namespace {
 
-using qv::platform::CaseVariants;
-using qv::platform::SimpleCaseFold;
+using qv::text::CaseVariants;
+using qv::text::SimpleCaseFold;
 
 TEST(CaseFolding, VariantsAreEveryCodePointThatFoldsAlike)
 {

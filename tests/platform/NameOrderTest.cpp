@@ -1,4 +1,4 @@
-#include "platform/NameOrder.h"
+#include "text/NameOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using qv::platform::NameOrder;
+using qv::text::NameOrder;
 using Names = std::vector<std::string>;
 
 Names sorted(const NameOrder& order, Names names)

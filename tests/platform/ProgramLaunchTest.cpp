@@ -1,5 +1,5 @@
 // Starting other programs: what the user is told when they cannot start or fail at once.
-#include "platform/ProgramLaunch.h"
+#include "os/ProgramLaunch.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using qv::platform::LaunchProgram;
-using qv::platform::QueryProgram;
+using qv::os::LaunchProgram;
+using qv::os::QueryProgram;
 
 // The reason a launched program's failure is reported with (waits up to a minute for it).
 std::string failureOf(const std::vector<std::string>& argv)

@@ -1,5 +1,5 @@
 // The registry store: type rules, sharing between processes, damage.
-#include "platform/RegistryHive.h"
+#include "store/RegistryHive.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-using qv::platform::RegistryHive;
-using qv::platform::RegType;
+using qv::RegistryHive;
+using qv::RegType;
 
 TEST(RegistryHive, StringsAndIntegersByTheirTypes)
 {

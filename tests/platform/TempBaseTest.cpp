@@ -1,4 +1,4 @@
-#include "platform/TempBase.h"
+#include "os/TempBase.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ TEST(TempBase, APrivateFolderMadeAtStartAndRemovedAtTheEnd)
 {
     std::string path;
     {
-        qv::platform::TempBase base;
+        qv::os::TempBase base;
         path = base.path();
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(path.back(), '/');
@@ -39,14 +39,14 @@ TEST(RemoveTree, NeverFollowsALink)
     fs::create_symlink(outside.path() + "keep", tree + "a/link-to-dir");
     fs::create_symlink(keep, tree + "a/b/link-to-file");
     std::ofstream(tree + "a/b/own.txt") << "mine";
-    EXPECT_TRUE(qv::platform::RemoveTree(tree));
+    EXPECT_TRUE(qv::os::RemoveTree(tree));
     EXPECT_FALSE(fs::exists(tree));
     EXPECT_EQ(qvtest::readFile(keep), "data");
     // A link given as the tree itself is removed as a link.
     fs::create_symlink(outside.path() + "keep", dir.path() + "alias");
-    EXPECT_TRUE(qv::platform::RemoveTree(dir.path() + "alias"));
+    EXPECT_TRUE(qv::os::RemoveTree(dir.path() + "alias"));
     EXPECT_TRUE(fs::exists(keep));
-    EXPECT_TRUE(qv::platform::RemoveTree(dir.path() + "never-existed"));
+    EXPECT_TRUE(qv::os::RemoveTree(dir.path() + "never-existed"));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/Utf16Decoder.h"
+#include "text/Utf16Decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 
 namespace {
 
-using qv::platform::ByteOrder;
-using qv::platform::Utf16Decoder;
-using qv::platform::Utf16Mark;
+using qv::text::ByteOrder;
+using qv::text::Utf16Decoder;
+using qv::text::Utf16Mark;
 
 // The UTF-8 of UTF-16 bytes fed `piece` bytes at a time.
 std::string decode(const std::string& bytes, ByteOrder order, std::size_t piece)

@@ -1,10 +1,10 @@
-#include "platform/WildcardMatch.h"
+#include "text/WildcardMatch.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using qv::platform::WildcardMatch;
+using qv::text::WildcardMatch;
 
 TEST(WildcardMatch, WindowsRules)
 {

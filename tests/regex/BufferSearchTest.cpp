@@ -1,7 +1,8 @@
 // The buffer search over whole texts and files read through windows.
 #include "regex/BufferSearch.h"
-#include "regex/FileSource.h"
-#include "search/SearchFile.h"
+#include "source/FileSource.h"
+#include "source/FileStream.h"
+#include "source/SearchFile.h"
 #include "support/Engine.h"
 #include "support/TempDir.h"
 
@@ -39,10 +40,10 @@ TEST(BufferSearch, StreamsAFileAndFindsMatchesAcrossWindowEdges)
     const std::string path = dir.write("f", text);
     const auto literal = compile("PATH_MAX");
     const auto regexp = compile("[A-Z]+_MAX_[0-9]+");
-    for (std::size_t block : {std::size_t{5}, std::size_t{4096}, qv::regex::FileSource::kBlock}) {
+    for (std::size_t block : {std::size_t{5}, std::size_t{4096}, qv::source::FileSource::kBlock}) {
         for (const auto& r : {literal, regexp}) {
             const int fd = ::open(path.c_str(), O_RDONLY);
-            qv::regex::FileSource file(fd, {}, false, {}, block);
+            qv::source::FileSource file(std::make_unique<qv::source::FileStream>(fd, 0), {}, false, {}, block);
             qv::regex::MemorySource memory(text);
             const auto streamed = all(r, file);
             EXPECT_EQ(streamed.size(), 5000U) << block;
@@ -99,34 +100,34 @@ TEST(BufferSearch, BinaryCountRules)
 {
     qvtest::TempDir dir;
     qv::regex::Automata pattern(compile("x+"));
-    qv::Block storage;
+    qv::source::Block storage;
     // The first match counts whatever its length; later ones only up to the limit.
     const std::string long1 = std::string(10, 'x');
     const std::string path = dir.write("b.bin", std::string("\x01", 1) + long1 + " x " + long1 + " xx");
-    qv::Block scratch;
-    auto file = qv::SearchFile::Open(path, scratch);
+    qv::source::Block scratch;
+    auto file = qv::source::SearchFile::Open(path, scratch);
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->ClassifyFile(), qv::FileType::Binary);
+    EXPECT_EQ(file->ClassifyFile(), qv::source::FileType::Binary);
     EXPECT_EQ(file->CountBinary(pattern, 5, storage).count, 3U);
     // NUL counts as byte 1 and WordPerfect's 128 and 207 as blanks.
     qv::regex::Automata nul(compile("a\\\x01"
                                     "b"));
-    auto f2 = qv::SearchFile::Open(dir.write("n.bin", std::string("a\0b a\x01"
-                                                                  "b",
-                                                                  7)),
-                                   scratch);
+    auto f2 = qv::source::SearchFile::Open(dir.write("n.bin", std::string("a\0b a\x01"
+                                                                          "b",
+                                                                          7)),
+                                           scratch);
     EXPECT_EQ(f2->CountBinary(nul, 300, storage).count, 2U);
     qv::regex::Automata blank(compile("a b"));
-    auto wp = qv::SearchFile::Open(dir.write("w.bin", std::string("\xFFWPC a\x80"
-                                                                  "b a\xCF"
-                                                                  "b",
-                                                                  12)),
-                                   scratch);
+    auto wp = qv::source::SearchFile::Open(dir.write("w.bin", std::string("\xFFWPC a\x80"
+                                                                          "b a\xCF"
+                                                                          "b",
+                                                                          12)),
+                                           scratch);
     EXPECT_EQ(wp->CountBinary(blank, 300, storage).count, 2U);
-    auto notWp = qv::SearchFile::Open(dir.write("x.bin", std::string("\xFFWPX\x01 a\x80"
-                                                                     "b",
-                                                                     9)),
-                                      scratch);
+    auto notWp = qv::source::SearchFile::Open(dir.write("x.bin", std::string("\xFFWPX\x01 a\x80"
+                                                                             "b",
+                                                                             9)),
+                                              scratch);
     EXPECT_EQ(notWp->CountBinary(blank, 300, storage).count, 0U);
 }
 

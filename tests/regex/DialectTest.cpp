@@ -1,6 +1,6 @@
 // The pattern dialect, feature by feature.
 #include "regex/BufferSearch.h"
-#include "regex/LineSearch.h"
+#include "source/LineSearch.h"
 #include "support/Engine.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ Extent first(std::string_view pattern, std::string_view text, bool caseSensitive
 // Line numbers of the matching lines of a text.
 std::vector<int> lines(std::string_view pattern, std::string_view text, bool caseSensitive = true)
 {
-    qv::regex::LineSearch s(qvtest::Compile(pattern, caseSensitive));
+    qv::source::LineSearch s(qvtest::Compile(pattern, caseSensitive));
     s.setListing(true);
     s.adopt({}, text, true);
     std::vector<int> out;

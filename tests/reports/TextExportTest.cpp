@@ -18,7 +18,7 @@ using qv::MatchLine;
 using namespace qv::reports;
 
 // The Date/Time column's format in these reports.
-const qv::DateTimeFormat kDates("dd/mm/yyyy  h:mm", qv::platform::LocaleInfo{});
+const qv::DateTimeFormat kDates("dd/mm/yyyy  h:mm", qv::os::LocaleInfo{});
 
 // Every character 1.6 mm wide (2 mm in bold), about an 8-point font: fixed-width fields hold a
 // known number of them (file name 39, directory 73, count 9, type 3, size 9, date 21, line

@@ -3,7 +3,7 @@
 #include "search/DateTimeFormat.h"
 #include "search/MatchListing.h"
 #include "search/SearchRun.h"
-#include "platform/TempBase.h"
+#include "os/TempBase.h"
 #include "support/RunRecorder.h"
 #include "support/TempDir.h"
 #include "support/ZipBuilder.h"
@@ -54,7 +54,7 @@ protected:
     }
 
     qvtest::TempDir dir;
-    std::unique_ptr<qv::platform::TempBase> temp = std::make_unique<qv::platform::TempBase>();
+    std::unique_ptr<qv::os::TempBase> temp = std::make_unique<qv::os::TempBase>();
     qvtest::RecordedRun last;
     std::vector<std::string> folders; // the extraction folders still in use, as the window keeps them
 };

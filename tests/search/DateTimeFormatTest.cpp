@@ -6,7 +6,7 @@
 
 namespace {
 
-using qv::platform::LocaleInfo;
+using qv::os::LocaleInfo;
 
 class DateTimeFormatTest : public ::testing::Test {
 protected:

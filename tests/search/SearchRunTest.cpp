@@ -1,11 +1,11 @@
 // The search run end to end over generated trees: rows, counts, order, threads and stops.
-#include "platform/NameOrder.h"
-#include "platform/TempBase.h"
+#include "text/NameOrder.h"
+#include "os/TempBase.h"
 #include "search/DateTimeFormat.h"
 #include "search/RunTexts.h"
 #include "search/SearchRun.h"
 #include "search/TreeWalker.h"
-#include "regex/LineSearch.h"
+#include "source/LineSearch.h"
 #include "support/HostileText.h"
 #include "support/Process.h"
 #include "support/RunRecorder.h"
@@ -48,7 +48,7 @@ protected:
     }
 
     qvtest::TempDir dir;
-    qv::platform::TempBase temp;
+    qv::os::TempBase temp;
 };
 
 TEST_F(SearchRunTest, RowsProgressAndSummaryOfARunWithMatches)
@@ -267,7 +267,7 @@ TEST_F(SearchRunTest, OneThreadAndManyGiveTheSameRun)
     r.InclSub = true;
     r.SearchZip = true;
     const auto describe = [&](unsigned threads) {
-        qv::platform::TempBase tempOfRun; // extraction folders numbered from 1 in each run
+        qv::os::TempBase tempOfRun; // extraction folders numbered from 1 in each run
         qvtest::RunExtras extras;
         extras.threads = threads;
         extras.listMatches = true;
@@ -324,7 +324,7 @@ TEST_F(SearchRunTest, AStopDuringTheWalkKeepsWhatWasFound)
     for (int i = 0; i < kFiles; ++i)
         walkOrder.push_back("d" + std::to_string(i));
     std::sort(walkOrder.begin(), walkOrder.end(),
-              [](const std::string& a, const std::string& b) { return qv::platform::NameOrder::System().less(a, b); });
+              [](const std::string& a, const std::string& b) { return qv::text::NameOrder::System().less(a, b); });
     for (std::size_t k = 0; k < got.out.rows.size(); ++k)
         EXPECT_EQ(got.out.rows[k].folder, dir.path() + walkOrder[k] + "/");
 }
@@ -399,7 +399,7 @@ TEST_F(SearchRunTest, AHostileFileDoesNotSlowTheFilesAfterIt)
 {
     // The automaton gives up on the first text; the next one gets a fresh automaton.
     qv::regex::Automata automata(qv::PrepareRequest(request(qvtest::kHostilePattern)).regex);
-    qv::regex::LineSearch search(automata);
+    qv::source::LineSearch search(automata);
     const auto count = [&](const std::string& body) {
         search.adopt({}, body, true);
         while (search.next()) { }

@@ -1,7 +1,7 @@
 // Whole runs over the texts and names of a Linux disk: UTF-8 letters of any case, UTF-16 files,
 // names in any encoding.
-#include "platform/TempBase.h"
-#include "platform/Utf8.h"
+#include "os/TempBase.h"
+#include "text/Utf8.h"
 #include "search/RunTexts.h"
 #include "support/RunRecorder.h"
 #include "support/TempDir.h"
@@ -41,7 +41,7 @@ protected:
     }
 
     qvtest::TempDir dir;
-    qv::platform::TempBase temp;
+    qv::os::TempBase temp;
 };
 
 // UTF-16 of UTF-8 text, its byte-order mark first.
@@ -59,7 +59,7 @@ std::string utf16(std::string_view utf8, bool littleEndian)
             unit(static_cast<unsigned char>(utf8[i++]));
             continue;
         }
-        const auto c = qv::platform::DecodeUtf8(utf8.substr(i));
+        const auto c = qv::text::DecodeUtf8(utf8.substr(i));
         i += c->length;
         if (c->code < 0x10000) {
             unit(c->code);

@@ -192,7 +192,7 @@ TEST(TreeWalker, TheStartFolderIsNormalised)
     EXPECT_EQ(TreeWalker::NormaliseDirectory("/usr/share/"), "/usr/share/");
     EXPECT_EQ(TreeWalker::NormaliseDirectory("/"), "/");
     EXPECT_EQ(TreeWalker::NormaliseDirectory("").back(), '/');
-    EXPECT_EQ(TreeWalker::NormaliseDirectory(""), qv::platform::CurrentDirectory());
+    EXPECT_EQ(TreeWalker::NormaliseDirectory(""), qv::os::CurrentDirectory());
 }
 
 } // namespace

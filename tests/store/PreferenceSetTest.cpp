@@ -6,8 +6,8 @@
 
 namespace {
 
-using qv::platform::RegistryHive;
-using qv::platform::RegType;
+using qv::RegistryHive;
+using qv::RegType;
 
 TEST(PreferenceSet, FirstStartWithNoKeyGivesEveryDefault)
 {
@@ -66,7 +66,7 @@ TEST(PreferenceSet, StoredValuesAreUsedUncheckedAndWrongTypesTakeDefaults)
     RegistryHive hive(dir.path() + "r.db");
     {
         auto key = hive.OpenKey("Software\\Quorvane", true);
-        const qv::platform::Failure writes[] = {
+        const qv::Failure writes[] = {
             key->WriteInteger("MaxMatchLen", 10), // below the dialog's range: used as stored
             key->WriteInteger("ShowHint", 2), // any non-zero is on
             key->WriteString("MatchFontName", ""), // empty: default

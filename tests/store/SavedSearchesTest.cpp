@@ -76,13 +76,13 @@ TEST(SavedSearches, AnyBytesReadBackAndValuesWithoutEscapesReadAsBefore)
 TEST(SavedSearches, RoundTripThroughTheStoreAndDamagedValues)
 {
     qvtest::TempDir dir;
-    qv::platform::RegistryHive hive(dir.path() + "r.db");
+    qv::RegistryHive hive(dir.path() + "r.db");
     EXPECT_EQ(qv::ReadSearches(hive), "");
     const std::string value = qv::RecordText({"/x/", "t", "*.*", "XB"});
     ASSERT_EQ(qv::WriteSearches(hive, value), std::nullopt);
     EXPECT_EQ(qv::ReadSearches(hive), value);
     // Not a string: read as no searches.
-    ASSERT_EQ(hive.OpenKey(qv::platform::kQuorvaneKey, true)->WriteInteger("Searches", 5), std::nullopt);
+    ASSERT_EQ(hive.OpenKey(qv::kQuorvaneKey, true)->WriteInteger("Searches", 5), std::nullopt);
     EXPECT_EQ(qv::ReadSearches(hive), "");
     // Random bytes and ten megabytes of records read without trouble.
     std::mt19937 rng(3);

@@ -21,7 +21,7 @@ std::string CompileError(std::string_view pattern)
     return "";
 }
 
-std::vector<std::string> ListLines(qv::regex::LineSearch& search, const std::string& path)
+std::vector<std::string> ListLines(qv::source::LineSearch& search, const std::string& path)
 {
     std::vector<std::string> out;
     EXPECT_TRUE(search.open(path)) << path;
@@ -34,11 +34,11 @@ std::vector<std::string> ListLines(qv::regex::LineSearch& search, const std::str
 
 std::vector<std::string> ListLines(const qv::regex::RegexPtr& regex, const std::string& path)
 {
-    qv::regex::LineSearch search(regex);
+    qv::source::LineSearch search(regex);
     return ListLines(search, path);
 }
 
-std::uint64_t CountLines(qv::regex::LineSearch& search, const std::string& path)
+std::uint64_t CountLines(qv::source::LineSearch& search, const std::string& path)
 {
     if (!search.open(path))
         return 0;
@@ -49,7 +49,7 @@ std::uint64_t CountLines(qv::regex::LineSearch& search, const std::string& path)
 
 std::uint64_t CountLines(const qv::regex::RegexPtr& regex, const std::string& path)
 {
-    qv::regex::LineSearch search(regex);
+    qv::source::LineSearch search(regex);
     return CountLines(search, path);
 }
 

@@ -1,8 +1,9 @@
 #include "EnginePaths.h"
 
 #include "regex/BufferSearch.h"
-#include "regex/FileSource.h"
-#include "regex/LineSearch.h"
+#include "source/FileSource.h"
+#include "source/FileStream.h"
+#include "source/LineSearch.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ std::vector<std::string_view> contentsOf(std::string_view text)
 
 // The line numbers a listing reports, each checked to carry the line's text (a prefix of it when
 // the listing cuts long lines).
-std::vector<std::uint64_t> listedLines(qv::regex::LineSearch& search, std::string_view text, bool exactText, std::string& fault)
+std::vector<std::uint64_t> listedLines(qv::source::LineSearch& search, std::string_view text, bool exactText, std::string& fault)
 {
     const auto contents = contentsOf(text);
     std::vector<std::uint64_t> numbers;
@@ -87,27 +88,27 @@ const std::vector<Variant>& EngineVariants()
 PathResults RunAllPaths(const qv::regex::RegexPtr& regex, std::string_view text, std::size_t maxMatches)
 {
     PathResults r;
-    qv::regex::LineSearch list(regex);
+    qv::source::LineSearch list(regex);
     list.setListing(true);
     list.adopt({}, text, true);
     r.listed = listedLines(list, text, true, r.fault);
 
-    qv::regex::LineSearch count(regex);
+    qv::source::LineSearch count(regex);
     count.adopt({}, text, true);
     while (count.next()) { }
     r.counted = count.close();
 
     // Tiny buffers: lines straddle reads and long ones are matched in pieces.
-    qv::regex::LineSearch streamed(regex, qv::regex::LineSearchLimits{4, 4, 16});
+    qv::source::LineSearch streamed(regex, qv::source::LineSearchLimits{4, 4, 16});
     streamed.setListing(true);
-    streamed.adopt(qv::platform::UniqueFd(memoryFile(text)), {}, false);
+    streamed.adopt(std::make_unique<qv::source::FileStream>(qv::os::UniqueFd(memoryFile(text)), 0), {}, false);
     r.streamed = listedLines(streamed, text, false, r.fault);
 
     qv::regex::MemorySource memory(text);
     r.inMemory = bufferMatches(regex, memory, text.size(), maxMatches);
 
     const int fd = memoryFile(text);
-    qv::regex::FileSource file(fd, {}, false, {}, 3);
+    qv::source::FileSource file(std::make_unique<qv::source::FileStream>(fd, 0), {}, false, {}, 3);
     r.fromFile = bufferMatches(regex, file, text.size(), maxMatches);
     ::close(fd);
     return r;

@@ -1,7 +1,7 @@
 #include "support/ReferenceMatcher.h"
 
-#include "platform/CaseFolding.h"
-#include "platform/Utf8.h"
+#include "text/CaseFolding.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <set>
@@ -37,13 +37,13 @@ std::optional<Piece> letterAt(std::string_view p, std::size_t i, bool caseSensit
 {
     if (caseSensitive || static_cast<unsigned char>(p[i]) < 0x80)
         return std::nullopt;
-    const auto decoded = qv::platform::DecodeUtf8(p.substr(i));
+    const auto decoded = qv::text::DecodeUtf8(p.substr(i));
     if (!decoded)
         return std::nullopt;
     length = decoded->length;
     Piece piece;
     piece.kind = Piece::Letter;
-    piece.folded = qv::platform::SimpleCaseFold(decoded->code);
+    piece.folded = qv::text::SimpleCaseFold(decoded->code);
     return piece;
 }
 
@@ -52,8 +52,8 @@ std::optional<std::size_t> letterEnd(const Piece& pc, std::string_view t, std::s
 {
     if (at >= t.size())
         return std::nullopt;
-    const auto decoded = qv::platform::DecodeUtf8(t.substr(at));
-    if (!decoded || qv::platform::SimpleCaseFold(decoded->code) != pc.folded)
+    const auto decoded = qv::text::DecodeUtf8(t.substr(at));
+    if (!decoded || qv::text::SimpleCaseFold(decoded->code) != pc.folded)
         return std::nullopt;
     return at + decoded->length;
 }

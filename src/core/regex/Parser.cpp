@@ -1,7 +1,7 @@
 #include "Parser.h"
 
-#include "platform/CaseFolding.h"
-#include "platform/Utf8.h"
+#include "text/CaseFolding.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <map>
@@ -159,14 +159,14 @@ private:
     // characters beyond ASCII that fold to ASCII letters (the Kelvin sign to "k", the long s to
     // "s") would cost every search for an ASCII word with those letters a second look at every
     // byte; a pattern that names them still finds the ASCII letters.
-    std::optional<std::pair<platform::Utf8Char, std::vector<char32_t>>> foldedLetterAt(std::size_t i) const
+    std::optional<std::pair<text::Utf8Char, std::vector<char32_t>>> foldedLetterAt(std::size_t i) const
     {
         if (caseSensitive_ || static_cast<std::uint8_t>(text_[i]) < 0x80)
             return std::nullopt;
-        const auto c = platform::DecodeUtf8(text_.substr(i));
+        const auto c = text::DecodeUtf8(text_.substr(i));
         if (!c)
             return std::nullopt;
-        std::vector<char32_t> variants = platform::CaseVariants(c->code);
+        std::vector<char32_t> variants = text::CaseVariants(c->code);
         if (variants.size() < 2)
             return std::nullopt;
         return std::make_pair(*c, std::move(variants));
@@ -184,7 +184,7 @@ private:
         std::map<std::string, ByteSet> lastBytes; // by the spelling without its last byte
         for (const char32_t v : letter->second) {
             std::string spelling;
-            platform::AppendUtf8(spelling, v);
+            text::AppendUtf8(spelling, v);
             lastBytes[spelling.substr(0, spelling.size() - 1)].add(static_cast<std::uint8_t>(spelling.back()));
         }
         Node node{NodeKind::Letter, {}, {}};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Literals.h"
-#include "platform/Simd.h"
+#include "text/Simd.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LocaleInfo.h"
+#include "os/LocaleInfo.h"
 #include "search/FileRow.h"
 
 #include <string>
@@ -20,7 +20,7 @@ struct ExportJob {
     std::string printFontName;
     int printFontSize = 10;
     std::string dateTimeFormat;
-    platform::LocaleInfo locale;
+    os::LocaleInfo locale;
     std::string folder; // for the report header
     std::string fileSpecs;
     std::string fileName;

@@ -1,6 +1,6 @@
 #include "ReportEngine.h"
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 #include <cfenv>
 #include <algorithm>
@@ -12,7 +12,7 @@ namespace {
 // Byte length of the UTF-8 character starting at s[i] (1 for anything malformed).
 std::size_t charLength(const std::string& s, std::size_t i)
 {
-    const auto c = platform::DecodeUtf8(std::string_view(s).substr(i));
+    const auto c = text::DecodeUtf8(std::string_view(s).substr(i));
     return c ? c->length : 1;
 }
 

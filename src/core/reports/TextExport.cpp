@@ -1,6 +1,6 @@
 #include "TextExport.h"
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +19,7 @@ std::u32string decode(const std::string& s)
     std::u32string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
-        if (const auto c = platform::DecodeUtf8(std::string_view(s).substr(i))) {
+        if (const auto c = text::DecodeUtf8(std::string_view(s).substr(i))) {
             out += c->code;
             i += c->length;
         } else {
@@ -36,7 +36,7 @@ void encode(const std::u32string& s, std::string& out)
         if (c >= 0xDC80 && c <= 0xDCFF)
             out += static_cast<char>(c - 0xDC00);
         else
-            platform::AppendUtf8(out, c);
+            text::AppendUtf8(out, c);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ReportEngine.h"
-#include "platform/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 #include <optional>
 #include <string>
@@ -73,7 +73,7 @@ private:
     int thisBand_ = -1; // the last row the band being placed wrote
     std::vector<Placed> band_; // placed since the band began
     std::vector<std::u32string> rows_;
-    platform::UniqueFd file_;
+    os::UniqueFd file_;
     bool failed_ = false;
     std::string error_;
 };

@@ -8,7 +8,7 @@
 #include <vector>
 #include <zip.h>
 
-#include "platform/UniqueFd.h"
+#include "os/UniqueFd.h"
 
 namespace qv {
 namespace {
@@ -93,12 +93,12 @@ namespace {
 
 // The member's folders inside the destination, made as needed and entered without following
 // any link; an invalid descriptor when one cannot be.
-platform::UniqueFd enterFolders(int base, const std::vector<std::string>& path)
+os::UniqueFd enterFolders(int base, const std::vector<std::string>& path)
 {
-    platform::UniqueFd dir(::dup(base));
+    os::UniqueFd dir(::dup(base));
     for (std::size_t k = 0; k + 1 < path.size() && dir; ++k) {
         ::mkdirat(dir.get(), path[k].c_str(), 0700);
-        dir = platform::UniqueFd(::openat(dir.get(), path[k].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        dir = os::UniqueFd(::openat(dir.get(), path[k].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return dir;
 }
@@ -122,7 +122,7 @@ void ArchiveExtractor::extractAll()
     std::string basePath = destination;
     while (basePath.size() > 1 && basePath.back() == '/')
         basePath.pop_back();
-    const platform::UniqueFd base(::open(basePath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const os::UniqueFd base(::open(basePath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!base) {
         message(kWriteFailed, destination + ": " + std::strerror(errno));
         return;
@@ -163,7 +163,7 @@ void ArchiveExtractor::extractAll()
             message(kMemberFailed, stored + ": " + zip_strerror(zip.za));
             continue;
         }
-        const platform::UniqueFd folder = enterFolders(base.get(), path);
+        const os::UniqueFd folder = enterFolders(base.get(), path);
         if (!folder) {
             // A member's folder that is a file or a link of another member: it cannot be kept.
             message(kInfo, "skipped: " + stored);
@@ -175,7 +175,7 @@ void ArchiveExtractor::extractAll()
             message(kInfo, "skipped: " + stored);
             continue;
         }
-        const platform::UniqueFd out(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        const os::UniqueFd out(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out) {
             message(kWriteFailed, stored + ": " + std::strerror(errno));
             continue;

@@ -66,7 +66,7 @@ std::string effective(const std::string& pattern)
 
 } // namespace
 
-std::string ChooseDateTimeFormat(const platform::LocaleInfo& locale, std::string current)
+std::string ChooseDateTimeFormat(const os::LocaleInfo& locale, std::string current)
 {
     // The clock is the locale's as it is now: an earlier choice's "am/pm" is not kept (nor added
     // twice when the date part stays).
@@ -85,9 +85,7 @@ std::string ChooseDateTimeFormat(const platform::LocaleInfo& locale, std::string
     return current;
 }
 
-DateTimeFormat::DateTimeFormat(std::string pattern, platform::LocaleInfo locale) : pattern_(effective(pattern)), locale_(std::move(locale))
-{
-}
+DateTimeFormat::DateTimeFormat(std::string pattern, os::LocaleInfo locale) : pattern_(effective(pattern)), locale_(std::move(locale)) { }
 
 std::string DateTimeFormat::Format(std::time_t t) const
 {

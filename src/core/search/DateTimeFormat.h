@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LocaleInfo.h"
+#include "os/LocaleInfo.h"
 
 #include <cstdint>
 #include <ctime>
@@ -14,7 +14,7 @@ namespace qv {
 // letter of the short date pattern picks "mm/dd/yyyy  h:mm", "dd/mm/yyyy  h:mm" or
 // "yyyy/mm/dd  h:mm" (any other letter leaves `current` as it is), and a 12-hour clock appends
 // "am/pm".
-std::string ChooseDateTimeFormat(const platform::LocaleInfo& locale, std::string current);
+std::string ChooseDateTimeFormat(const os::LocaleInfo& locale, std::string current);
 
 // Writes and reads back texts in such a pattern: "dd", "mm", "yyyy" day, month, year; "h" the
 // hour; "mm" after "h:" the minutes; "am/pm" a 12-hour clock; "/" and ":" are the locale's date
@@ -22,7 +22,7 @@ std::string ChooseDateTimeFormat(const platform::LocaleInfo& locale, std::string
 // "yyyy/mm/dd  h:mm", keeping its am/pm.
 class DateTimeFormat {
 public:
-    DateTimeFormat(std::string pattern, platform::LocaleInfo locale);
+    DateTimeFormat(std::string pattern, os::LocaleInfo locale);
 
     [[nodiscard]] std::string Format(std::time_t t) const;
     // Seconds since the epoch of a text in this format; nothing when it is not one.
@@ -35,7 +35,7 @@ private:
     [[nodiscard]] std::optional<Fields> fields(std::string_view text) const;
 
     std::string pattern_;
-    platform::LocaleInfo locale_;
+    os::LocaleInfo locale_;
 };
 
 } // namespace qv

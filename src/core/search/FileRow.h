@@ -1,14 +1,16 @@
 #pragma once
 
+#include "source/FileType.h"
+
 #include <cstdint>
 #include <string>
 
 namespace qv {
 
-enum class FileType { Text, Binary };
+using source::FileType;
 
 // One file with matches, as a search found it. The texts the list, the reports and qvsearch show
-// for it are made where they are shown (RowTexts.h).
+// for it are made where they are shown (RunTexts.h).
 struct FileRow {
     std::string name; // without its folder; an archive member's path inside the archive
     std::string folder; // ending in "/"; for an archive member, the archive's full path

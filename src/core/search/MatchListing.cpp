@@ -1,9 +1,10 @@
 #include "MatchListing.h"
 
-#include "SearchFile.h"
+#include "source/SearchFile.h"
 #include "regex/BufferSearch.h"
-#include "regex/FileSource.h"
-#include "regex/LineSearch.h"
+#include "source/FileSource.h"
+#include "source/FileStream.h"
+#include "source/LineSearch.h"
 
 namespace qv {
 namespace {
@@ -52,11 +53,11 @@ MatchListing MatchLister::list(const FileRow& row)
 MatchListing MatchLister::listText(const FileRow& row, std::size_t limit)
 {
     MatchListing out;
-    Block scratch;
-    auto file = limit > 0 ? SearchFile::Open(row.fullPath(), scratch) : std::nullopt;
+    source::Block scratch;
+    auto file = limit > 0 ? source::SearchFile::Open(row.fullPath(), scratch) : std::nullopt;
     if (!file)
         return out;
-    regex::LineSearch search(*automata_);
+    source::LineSearch search(*automata_);
     file->StartLineSearch(search, true);
     out.lines.reserve(std::min<std::uint64_t>(row.matches, limit));
     while (out.lines.size() < limit && search.next())
@@ -69,14 +70,14 @@ MatchListing MatchLister::listBinary(const FileRow& row, std::size_t limit)
 {
     MatchListing out;
     out.binary = true;
-    Block scratch;
-    auto file = SearchFile::Open(row.fullPath(), scratch);
+    source::Block scratch;
+    auto file = source::SearchFile::Open(row.fullPath(), scratch);
     if (!file || limit == 0)
         return out;
     // As many bytes as the row's size (fewer when the file is shorter now), WordPerfect's 128 and
     // 207 as blanks, control characters removed.
     std::uint64_t rawLeft = row.size;
-    const bool wordPerfect = IsWordPerfect(file->FirstBytes());
+    const bool wordPerfect = source::IsWordPerfect(file->FirstBytes());
     const std::array<bool, 256>& control = ControlChars();
     auto filter = [&](std::uint8_t* data, std::size_t size, bool) {
         size = static_cast<std::size_t>(std::min<std::uint64_t>(size, rawLeft));
@@ -91,8 +92,9 @@ MatchListing MatchLister::listBinary(const FileRow& row, std::size_t limit)
         }
         return kept;
     };
-    regex::FileSource source(file->Descriptor(), file->FirstBytes(), file->AtEof(), filter);
-    regex::BufferSearch search(*automata_, source);
+    source::FileSource text(std::make_unique<source::FileStream>(file->Descriptor(), file->FirstBytes().size()), file->FirstBytes(),
+                            file->AtEof(), filter);
+    regex::BufferSearch search(*automata_, text);
     out.lines.reserve(std::min<std::uint64_t>(row.matches, limit));
     std::uint64_t from = 0;
     while (out.lines.size() < limit) {
@@ -106,10 +108,10 @@ MatchListing MatchLister::listBinary(const FileRow& row, std::size_t limit)
         // 30 characters before the match (fewer at the start), then the match and 60 more.
         const std::uint64_t begin = m->begin >= kContext ? m->begin - kContext : 0;
         const std::uint64_t end = begin + length + 2 * kContext;
-        while (source.window().endPos() < end && !source.window().eof)
-            if (!source.advance(std::min(search.keepFrom(), begin)))
+        while (text.window().endPos() < end && !text.window().eof)
+            if (!text.advance(std::min(search.keepFrom(), begin)))
                 break;
-        const regex::TextWindow w = source.window();
+        const regex::TextWindow w = text.window();
         const std::uint64_t b = std::max(begin, w.base);
         const std::uint64_t e = std::min(end, w.endPos());
         out.lines.push_back(

@@ -1,6 +1,6 @@
 #include "SearchRequest.h"
 
-#include "platform/AsciiCase.h"
+#include "text/AsciiCase.h"
 #include "regex/Regex.h"
 
 #include <algorithm>
@@ -147,7 +147,7 @@ std::string PreparePattern(std::string_view searchText, bool literal, bool word)
 
 std::vector<std::string> SplitFileSpecs(std::string_view fileSpecs, bool searchZip)
 {
-    std::string text = platform::AsciiUpper(fileSpecs);
+    std::string text = text::AsciiUpper(fileSpecs);
     if (searchZip && text.find("*.*") == std::string::npos && text.find("*.ZIP") == std::string::npos)
         text += ",*.ZIP";
     std::vector<std::string> masks;

@@ -5,8 +5,8 @@
 #include "SearchWorker.h"
 #include "TreeWalker.h"
 #include "WorkQueue.h"
-#include "platform/PathParts.h"
-#include "platform/TempBase.h"
+#include "text/PathParts.h"
+#include "os/TempBase.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,7 +38,7 @@ std::optional<std::pair<std::string, std::string>> makeExtractionFolder(const st
                 continue;
             return std::nullopt;
         }
-        const std::string inner = outer + "/" + platform::FileNameOf(archive);
+        const std::string inner = outer + "/" + text::FileNameOf(archive);
         if (::mkdir(inner.c_str(), 0700) != 0) {
             ::rmdir(outer.c_str());
             return std::nullopt;
@@ -53,7 +53,7 @@ std::optional<std::pair<std::string, std::string>> makeExtractionFolder(const st
 void DeleteExtractionFolders(const std::vector<std::string>& folders)
 {
     for (const std::string& dir : folders)
-        platform::RemoveTree(dir);
+        os::RemoveTree(dir);
 }
 
 unsigned SearchRun::ThreadCount(unsigned requested)
@@ -181,7 +181,7 @@ void SearchRun::run()
     };
     if (request.SearchListed) {
         for (const FileRow& row : setup_.listedRows)
-            walker.walk(row.extractedCopy.empty() ? row.folder : platform::FolderOf(row.extractedCopy), platform::FileNameOf(row.name),
+            walker.walk(row.extractedCopy.empty() ? row.folder : text::FolderOf(row.extractedCopy), text::FileNameOf(row.name),
                         request.InclSub);
     } else {
         for (const std::string& folder : setup_.targets.folders)

@@ -1,8 +1,8 @@
 #include "SearchWorker.h"
 
-#include "platform/AsciiCase.h"
-#include "platform/FileKind.h"
-#include "platform/PathParts.h"
+#include "text/AsciiCase.h"
+#include "os/FileKind.h"
+#include "text/PathParts.h"
 
 #include <atomic>
 #include <cerrno>
@@ -17,7 +17,7 @@ struct FoundFile {
     FileType type = FileType::Text;
     std::uint64_t size = 0;
     std::int64_t modified = 0;
-    platform::FileId id;
+    os::FileId id;
     std::int64_t changeStamp = 0;
 };
 
@@ -25,7 +25,7 @@ struct FoundFile {
 class StretchCount {
 public:
     FoundFile found;
-    platform::UniqueFd fd;
+    os::UniqueFd fd;
     std::vector<std::uint64_t> bounds; // stretch k is [bounds[k], bounds[k + 1])
     std::atomic<std::size_t> remaining{0};
     std::atomic<std::uint64_t> count{0};
@@ -37,9 +37,9 @@ namespace {
 
 std::string upperExtension(const std::string& path)
 {
-    const std::string name = platform::FileNameOf(path);
+    const std::string name = text::FileNameOf(path);
     const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : platform::AsciiUpper(std::string_view(name).substr(dot));
+    return dot == std::string::npos ? std::string() : text::AsciiUpper(std::string_view(name).substr(dot));
 }
 
 // Where the first line starting at or after `from` begins (the size when none does).
@@ -61,7 +61,7 @@ std::uint64_t lineStartFrom(int fd, std::uint64_t from, std::uint64_t size)
 
 } // namespace
 
-std::optional<CountMemo::Entry> CountMemo::find(const platform::FileId& id, std::uint64_t size, std::int64_t changeStamp)
+std::optional<CountMemo::Entry> CountMemo::find(const os::FileId& id, std::uint64_t size, std::int64_t changeStamp)
 {
     Shard& s = shardOf(id);
     std::lock_guard lock(s.mutex);
@@ -71,7 +71,7 @@ std::optional<CountMemo::Entry> CountMemo::find(const platform::FileId& id, std:
     return it->second;
 }
 
-void CountMemo::store(const platform::FileId& id, const Entry& entry)
+void CountMemo::store(const os::FileId& id, const Entry& entry)
 {
     Shard& s = shardOf(id);
     std::lock_guard lock(s.mutex);
@@ -151,13 +151,13 @@ void SearchWorker::searchFile(FileJob job)
     if (isZip && !setup.request.SearchZip)
         return passOver();
     errno = 0; // stays 0 when the file opens but is no longer a plain file: not worth telling
-    auto file = job.folder ? SearchFile::OpenAt(job.folder->fd.get(), job.name) : SearchFile::OpenAt(AT_FDCWD, job.path);
+    auto file = job.folder ? source::SearchFile::OpenAt(job.folder->fd.get(), job.name) : source::SearchFile::OpenAt(AT_FDCWD, job.path);
     if (!file) {
         if (errno != 0 && setup.unreadable)
             setup.unreadable(wholePath(), errno);
         return passOver();
     }
-    const bool pseudo = job.folder ? job.folder->pseudo : platform::OnPseudoFileSystem(file->Descriptor());
+    const bool pseudo = job.folder ? job.folder->pseudo : os::OnPseudoFileSystem(file->Descriptor());
     if (pseudo)
         file->LimitReads(kPseudoFileBytes);
     if (isZip) {
@@ -200,17 +200,17 @@ void SearchWorker::searchFile(FileJob job)
         countBig(std::move(found), *file);
         return;
     }
-    const CountResult r =
+    const source::CountResult r =
         type == FileType::Binary ? file->CountBinary(automata_, setup.maxMatchLen, binary_) : file->CountText(lineSearch_);
     finish(found, r.count, !r.stopped, r.readError);
 }
 
-CountResult SearchWorker::countRange(int fd, std::uint64_t begin, std::uint64_t end)
+source::CountResult SearchWorker::countRange(int fd, std::uint64_t begin, std::uint64_t end)
 {
     lineSearch_.setListing(false);
     lineSearch_.searchRange(fd, begin, end);
     while (lineSearch_.next()) { }
-    CountResult r;
+    source::CountResult r;
     r.readError = lineSearch_.readError();
     r.stopped = lineSearch_.stopped();
     r.count = lineSearch_.close();
@@ -221,7 +221,7 @@ CountResult SearchWorker::countRange(int fd, std::uint64_t begin, std::uint64_t 
 // when there are several. Stretches are read with positional reads into each searcher's buffer,
 // not mapped: on the virtual machines we measured, faulting the pages of a mapping in cost three
 // times what the copy does, and a read needs no care when the file shrinks meanwhile.
-void SearchWorker::countBig(FoundFile found, SearchFile& file)
+void SearchWorker::countBig(FoundFile found, source::SearchFile& file)
 {
     auto count = std::make_shared<StretchCount>();
     count->fd = file.TakeDescriptor();
@@ -270,8 +270,8 @@ void SearchWorker::finish(FoundFile& found, std::uint64_t count, bool complete, 
             // A member is named by its path inside the archive: two of one name in different
             // folders of it stay apart.
             const bool member = job.archive && path.starts_with(job.archive->folder);
-            row.name = member ? path.substr(job.archive->folder.size()) : platform::FileNameOf(path);
-            row.folder = member ? job.archive->path : platform::FolderOf(path);
+            row.name = member ? path.substr(job.archive->folder.size()) : text::FileNameOf(path);
+            row.folder = member ? job.archive->path : text::FolderOf(path);
             row.matches = count;
             row.type = found.type;
             row.size = found.size;
@@ -291,7 +291,7 @@ void SearchWorker::countStretch(const StretchTask& task)
 {
     StretchCount& c = *task.count;
     if (!shared_.stop.stop_requested()) {
-        const CountResult r = countRange(c.fd.get(), c.bounds[task.index], c.bounds[task.index + 1]);
+        const source::CountResult r = countRange(c.fd.get(), c.bounds[task.index], c.bounds[task.index + 1]);
         if (r.readError != 0) {
             int none = 0;
             c.readError.compare_exchange_strong(none, r.readError);

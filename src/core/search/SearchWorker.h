@@ -1,11 +1,11 @@
 #pragma once
 
 #include "OrderedDelivery.h"
-#include "SearchFile.h"
+#include "source/SearchFile.h"
 #include "SearchRun.h"
 #include "WorkQueue.h"
 #include "regex/Automata.h"
-#include "regex/LineSearch.h"
+#include "source/LineSearch.h"
 
 #include <array>
 #include <chrono>
@@ -27,20 +27,20 @@ public:
         FileType type;
         std::uint64_t count;
     };
-    std::optional<Entry> find(const platform::FileId& id, std::uint64_t size, std::int64_t changeStamp);
-    void store(const platform::FileId& id, const Entry& entry);
+    std::optional<Entry> find(const os::FileId& id, std::uint64_t size, std::int64_t changeStamp);
+    void store(const os::FileId& id, const Entry& entry);
 
 private:
     struct IdHash {
-        std::size_t operator()(const platform::FileId& id) const { return std::hash<std::uint64_t>()(id.inode * 31 + id.device); }
+        std::size_t operator()(const os::FileId& id) const { return std::hash<std::uint64_t>()(id.inode * 31 + id.device); }
     };
     // Shards with a lock each, so the searchers seldom wait for one another.
     struct Shard {
         std::mutex mutex;
-        std::unordered_map<platform::FileId, Entry, IdHash> entries;
+        std::unordered_map<os::FileId, Entry, IdHash> entries;
     };
     static constexpr std::size_t kShards = 16;
-    Shard& shardOf(const platform::FileId& id) { return shards_[IdHash()(id) % kShards]; }
+    Shard& shardOf(const os::FileId& id) { return shards_[IdHash()(id) % kShards]; }
     std::array<Shard, kShards> shards_;
 
 public:
@@ -97,16 +97,16 @@ private:
     void handOver();
     // Hands on a file's outcome; a read that failed part way is told, and the file not listed.
     void finish(FoundFile& found, std::uint64_t count, bool complete, int readError = 0);
-    void countBig(FoundFile found, SearchFile& file);
-    CountResult countRange(int fd, std::uint64_t begin, std::uint64_t end);
+    void countBig(FoundFile found, source::SearchFile& file);
+    source::CountResult countRange(int fd, std::uint64_t begin, std::uint64_t end);
 
     void progress(const std::function<const std::string&()>& path, std::uint64_t size);
 
     RunShared& shared_;
     std::chrono::steady_clock::time_point lastProgress_{};
     regex::Automata automata_;
-    regex::LineSearch lineSearch_;
-    Block first_, binary_;
+    source::LineSearch lineSearch_;
+    source::Block first_, binary_;
     std::optional<MatchLister> lister_;
     std::vector<std::pair<std::uint64_t, FileOutcome>> done_;
 };

@@ -1,7 +1,7 @@
 #include "TreeWalker.h"
 
-#include "platform/NameOrder.h"
-#include "platform/WildcardMatch.h"
+#include "text/NameOrder.h"
+#include "text/WildcardMatch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +22,7 @@ struct Entry {
 
 void sortUnique(std::vector<Entry>& entries)
 {
-    platform::NameOrder::System().sort(entries, [](const Entry& e) -> std::string_view { return e.name; });
+    text::NameOrder::System().sort(entries, [](const Entry& e) -> std::string_view { return e.name; });
     entries.erase(std::unique(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name == b.name; }),
                   entries.end());
 }
@@ -36,9 +36,9 @@ struct LinuxDirent {
     char name[1];
 };
 
-platform::UniqueFd openFolder(int at, const std::string& name)
+os::UniqueFd openFolder(int at, const std::string& name)
 {
-    return platform::UniqueFd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    return os::UniqueFd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
 }
 
 } // namespace
@@ -46,7 +46,7 @@ platform::UniqueFd openFolder(int at, const std::string& name)
 std::string TreeWalker::NormaliseDirectory(std::string dir)
 {
     if (dir.empty())
-        dir = platform::CurrentDirectory();
+        dir = os::CurrentDirectory();
     if (dir.back() != '/')
         dir += '/';
     const auto last = dir.rfind('/');
@@ -62,12 +62,12 @@ void TreeWalker::walk(const std::string& start, const std::string& mask, bool su
     subfolders_ = subfolders;
     path_.clear();
     const std::string dir = NormaliseDirectory(start);
-    platform::UniqueFd fd = openFolder(AT_FDCWD, dir);
-    const bool pseudo = fd && platform::OnPseudoFileSystem(fd.get());
+    os::UniqueFd fd = openFolder(AT_FDCWD, dir);
+    const bool pseudo = fd && os::OnPseudoFileSystem(fd.get());
     walkFolder(dir, std::move(fd), pseudo, true, false);
 }
 
-void TreeWalker::walkFolder(const std::string& path, platform::UniqueFd fd, bool pseudo, bool isStart, bool viaLink)
+void TreeWalker::walkFolder(const std::string& path, os::UniqueFd fd, bool pseudo, bool isStart, bool viaLink)
 {
     if (stop_.stop_requested())
         return;
@@ -76,13 +76,13 @@ void TreeWalker::walkFolder(const std::string& path, platform::UniqueFd fd, bool
     struct stat self { };
     bool onPath = false;
     if (fd && ::fstat(fd.get(), &self) == 0) {
-        const platform::FileId id{static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)};
+        const os::FileId id{static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)};
         // A link back to a folder already on the way down would never end.
         if (std::find(path_.begin(), path_.end(), id) != path_.end())
             return;
         // Below the start, the kernel's pseudo file systems are left alone: reading them can
         // go on for ever. Only a change of device can lead into one.
-        if (!isStart && !pseudo && id.device != device_ && platform::OnPseudoFileSystem(fd.get()))
+        if (!isStart && !pseudo && id.device != device_ && os::OnPseudoFileSystem(fd.get()))
             return;
         path_.push_back(id);
         onPath = true;
@@ -128,7 +128,7 @@ void TreeWalker::walkFolder(const std::string& path, platform::UniqueFd fd, bool
                 if (type == DT_DIR) {
                     if (subfolders_)
                         subdirs.push_back(Entry{name, link});
-                } else if (type == DT_REG && platform::WildcardMatch(mask_, name)) {
+                } else if (type == DT_REG && text::WildcardMatch(mask_, name)) {
                     files.push_back(Entry{name, link});
                 }
             }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FileKind.h"
-#include "platform/UniqueFd.h"
+#include "os/FileKind.h"
+#include "os/UniqueFd.h"
 
 #include <functional>
 #include <memory>
@@ -14,14 +14,14 @@ namespace qv {
 // A folder the walk has open. Its files are opened relative to it (a faster lookup than a whole
 // path); whoever still has a file of it to open keeps it open.
 struct OpenFolder {
-    platform::UniqueFd fd;
+    os::UniqueFd fd;
     std::string path; // ending in "/"
     bool pseudo = false; // on a kernel pseudo file system
     bool viaLink = false; // reached through a link to a folder (here or above)
 };
 
 // Walks a folder tree depth-first: in each folder its files that match the mask, in the order
-// of names (platform/NameOrder.h), then its subfolders in the same order. Links to files and
+// of names (text/NameOrder.h), then its subfolders in the same order. Links to files and
 // folders are followed, but never into a folder already on the way down (no loops). FIFOs,
 // sockets, devices and dangling links are never reported. Below the start it does not enter the
 // kernel's pseudo file systems (proc, sysfs and the like), and inside one (when the start lies
@@ -53,12 +53,12 @@ public:
     static std::string NormaliseDirectory(std::string dir);
 
 private:
-    void walkFolder(const std::string& path, platform::UniqueFd fd, bool pseudo, bool isStart, bool viaLink);
+    void walkFolder(const std::string& path, os::UniqueFd fd, bool pseudo, bool isStart, bool viaLink);
 
     std::stop_token stop_;
     std::string mask_;
     bool subfolders_ = false;
-    std::vector<platform::FileId> path_; // folders on the way down, against loops
+    std::vector<os::FileId> path_; // folders on the way down, against loops
     std::uint64_t device_ = 0; // of the folder being walked
     bool followedALink_ = false;
 };

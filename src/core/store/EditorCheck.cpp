@@ -1,7 +1,7 @@
 #include "EditorCheck.h"
 
-#include "platform/Executables.h"
-#include "platform/FileKind.h"
+#include "os/Executables.h"
+#include "os/FileKind.h"
 
 namespace qv {
 namespace {
@@ -14,9 +14,9 @@ std::optional<std::string> locate(const std::string& name)
 {
     if (name.empty())
         return std::nullopt;
-    if (platform::KindOf(name) != platform::FileKind::Missing)
+    if (os::KindOf(name) != os::FileKind::Missing)
         return name;
-    return platform::FindOnPath(name);
+    return os::FindOnPath(name);
 }
 
 } // namespace
@@ -28,7 +28,7 @@ std::optional<std::string> EditorWarning(const std::string& editorText)
         if (c != '"')
             text += c;
     if (const auto found = locate(text))
-        return platform::IsExecutableFile(*found) ? std::nullopt : std::optional<std::string>(kNotExecutable);
+        return os::IsExecutableFile(*found) ? std::nullopt : std::optional<std::string>(kNotExecutable);
     // A program followed by arguments is not a program file name.
     for (auto blank = text.find(' '); blank != std::string::npos; blank = text.find(' ', blank + 1))
         if (locate(text.substr(0, blank)))

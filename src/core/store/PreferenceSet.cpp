@@ -1,15 +1,12 @@
 #include "PreferenceSet.h"
 
-#include "platform/Executables.h"
+#include "os/Executables.h"
 
 #include <functional>
 #include <optional>
 
 namespace qv {
 namespace {
-
-using platform::Failure;
-using platform::RegistryKey;
 
 // A string value; a value of another type reads like a missing one.
 std::string readString(std::optional<RegistryKey>& key, std::string_view name)
@@ -34,20 +31,20 @@ void loadString(std::optional<RegistryKey>& key, std::string_view name, std::str
 PreferenceSet PreferenceSet::Defaults()
 {
     PreferenceSet p;
-    p.Editor = platform::DefaultEditor();
+    p.Editor = os::DefaultEditor();
     return p;
 }
 
-void LoadPreferences(platform::RegistryHive& hive, PreferenceSet& prefs)
+void LoadPreferences(RegistryHive& hive, PreferenceSet& prefs)
 {
     const PreferenceSet d; // the default editor is looked up only when none is stored
-    std::optional<RegistryKey> key = hive.OpenKey(platform::kQuorvaneKey, false);
+    std::optional<RegistryKey> key = hive.OpenKey(kQuorvaneKey, false);
     loadString(key, "MatchFontName", prefs.MatchFontName, d.MatchFontName);
     loadString(key, "ViewerFontName", prefs.ViewerFontName, d.ViewerFontName);
     loadString(key, "PrintFontName", prefs.PrintFontName, d.PrintFontName);
     prefs.Editor = readString(key, "Editor");
     if (prefs.Editor.empty())
-        prefs.Editor = platform::DefaultEditor();
+        prefs.Editor = os::DefaultEditor();
     prefs.StartupDir = readString(key, "StartupDir");
     readInteger(key, "MatchFontSize", prefs.MatchFontSize, d.MatchFontSize);
     readInteger(key, "ViewerFontSize", prefs.ViewerFontSize, d.ViewerFontSize);
@@ -61,9 +58,9 @@ void LoadPreferences(platform::RegistryHive& hive, PreferenceSet& prefs)
     prefs.ShowHint = hint != 0;
 }
 
-Failure SavePreferences(platform::RegistryHive& hive, const PreferenceSet& prefs)
+Failure SavePreferences(RegistryHive& hive, const PreferenceSet& prefs)
 {
-    std::optional<RegistryKey> key = hive.OpenKey(platform::kQuorvaneKey, true);
+    std::optional<RegistryKey> key = hive.OpenKey(kQuorvaneKey, true);
     if (!key)
         return "Failed to set data for 'MaxMatchLen'";
     key->BeginWrites();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RegistryHive.h"
+#include "RegistryHive.h"
 
 #include <cstdint>
 #include <string>
@@ -29,11 +29,11 @@ struct PreferenceSet {
 
 // Reads every value into `prefs`. A missing key or value, a wrongly typed one, or an empty string
 // takes its default (StartupDir has none); nothing is range-checked. Never fails.
-void LoadPreferences(platform::RegistryHive& hive, PreferenceSet& prefs);
+void LoadPreferences(RegistryHive& hive, PreferenceSet& prefs);
 
 // Writes every value, all at once for other running copies. A value that cannot be written stops
 // the save with "Failed to set data for '<name>'"; the values before it stay written.
-[[nodiscard]] platform::Failure SavePreferences(platform::RegistryHive& hive, const PreferenceSet& prefs);
+[[nodiscard]] Failure SavePreferences(RegistryHive& hive, const PreferenceSet& prefs);
 
 // What the user is told when the settings could not be read: where the file was kept aside, when
 // it could be.

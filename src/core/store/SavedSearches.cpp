@@ -121,15 +121,15 @@ std::string RemoveRecords(std::string_view value, std::string_view record)
     return out;
 }
 
-std::string ReadSearches(platform::RegistryHive& hive)
+std::string ReadSearches(RegistryHive& hive)
 {
-    auto key = hive.OpenKey(platform::kQuorvaneKey, true);
+    auto key = hive.OpenKey(kQuorvaneKey, true);
     return key ? key->ReadString(kValueName).valueOr({}) : std::string();
 }
 
-platform::Failure WriteSearches(platform::RegistryHive& hive, std::string_view value)
+Failure WriteSearches(RegistryHive& hive, std::string_view value)
 {
-    auto key = hive.OpenKey(platform::kQuorvaneKey, true);
+    auto key = hive.OpenKey(kQuorvaneKey, true);
     if (!key)
         return "Failed to set data for 'Searches'";
     return key->WriteString(kValueName, value);

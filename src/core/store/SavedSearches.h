@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RegistryHive.h"
+#include "RegistryHive.h"
 
 #include <string>
 #include <string_view>
@@ -45,8 +45,8 @@ std::vector<SavedSearch> ParseSearches(std::string_view value);
 std::string RemoveRecords(std::string_view value, std::string_view record);
 
 // The stored value; a missing value, or one that is not a string, reads as no searches.
-std::string ReadSearches(platform::RegistryHive& hive);
+std::string ReadSearches(RegistryHive& hive);
 // Writes the value; "Failed to set data for 'Searches'" when it cannot.
-[[nodiscard]] platform::Failure WriteSearches(platform::RegistryHive& hive, std::string_view value);
+[[nodiscard]] Failure WriteSearches(RegistryHive& hive, std::string_view value);
 
 } // namespace qv

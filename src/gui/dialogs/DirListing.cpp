@@ -1,8 +1,8 @@
 #include "DirListing.h"
 
-#include "platform/NameOrder.h"
-#include "platform/UniqueDir.h"
-#include "platform/Utf8.h"
+#include "text/NameOrder.h"
+#include "os/UniqueDir.h"
+#include "text/Utf8.h"
 #include "widgets/Text.h"
 
 #include <QFontMetrics>
@@ -26,7 +26,7 @@ QString maskOf(const std::string& name)
 {
     std::string mask;
     for (std::size_t i = 0; i < name.size();) {
-        const auto c = platform::DecodeUtf8(std::string_view(name).substr(i));
+        const auto c = text::DecodeUtf8(std::string_view(name).substr(i));
         const std::size_t n = c ? c->length : 1;
         mask += c ? name.substr(i, n) : std::string("?");
         i += n;
@@ -39,7 +39,7 @@ QString maskOf(const std::string& name)
 std::vector<std::pair<QString, QString>> filesOf(const std::string& folder)
 {
     std::vector<std::string> names;
-    if (const platform::UniqueDir d = folder.empty() ? platform::UniqueDir() : platform::UniqueDir(folder)) {
+    if (const os::UniqueDir d = folder.empty() ? os::UniqueDir() : os::UniqueDir(folder)) {
         while (const dirent* e = d.next()) {
             const std::string name = e->d_name;
             if (name.empty() || name.front() == '.')
@@ -49,7 +49,7 @@ std::vector<std::pair<QString, QString>> filesOf(const std::string& folder)
                 names.push_back(name);
         }
     }
-    platform::NameOrder::System().sort(names, [](const std::string& n) -> std::string_view { return n; });
+    text::NameOrder::System().sort(names, [](const std::string& n) -> std::string_view { return n; });
     std::vector<std::pair<QString, QString>> list;
     for (const std::string& n : names)
         list.emplace_back(ToQString(n), maskOf(n));

@@ -6,7 +6,7 @@
 #include "widgets/NumberField.h"
 #include "widgets/PathField.h"
 #include "widgets/Text.h"
-#include "platform/Executables.h"
+#include "os/Executables.h"
 #include "store/EditorCheck.h"
 
 #include <QCheckBox>
@@ -46,7 +46,7 @@ QFrame* separator(QWidget* parent)
 
 } // namespace
 
-TfrmPreferences::TfrmPreferences(PreferenceSet& preferences, platform::RegistryHive& hive, Messages& messages, Choosers choosers,
+TfrmPreferences::TfrmPreferences(PreferenceSet& preferences, RegistryHive& hive, Messages& messages, Choosers choosers,
                                  std::function<void()> applyMatchFont, QWidget* parent)
     : QDialog(parent), prefs_(preferences), hive_(hive), messages_(messages), choosers_(std::move(choosers)),
       applyMatchFont_(std::move(applyMatchFont))
@@ -240,7 +240,7 @@ void TfrmPreferences::txtEditorExit()
 {
     QLineEdit* edit = txtEditor->edit();
     if (edit->text().isEmpty()) {
-        edit->setText(ToQString(platform::DefaultEditor()));
+        edit->setText(ToQString(os::DefaultEditor()));
         return;
     }
     if (const auto warning = EditorWarning(ToBytes(edit->text())))

@@ -25,7 +25,7 @@ class PathField;
 class TfrmPreferences : public QDialog {
     Q_OBJECT
 public:
-    TfrmPreferences(PreferenceSet& preferences, platform::RegistryHive& hive, Messages& messages, Choosers choosers,
+    TfrmPreferences(PreferenceSet& preferences, RegistryHive& hive, Messages& messages, Choosers choosers,
                     std::function<void()> applyMatchFont, QWidget* parent = nullptr);
     ~TfrmPreferences() override;
 
@@ -64,7 +64,7 @@ private:
     static void showFont(QLabel* label, const std::string& name, std::int32_t size);
 
     PreferenceSet& prefs_;
-    platform::RegistryHive& hive_;
+    RegistryHive& hive_;
     Messages& messages_;
     Choosers choosers_;
     std::function<void()> applyMatchFont_;

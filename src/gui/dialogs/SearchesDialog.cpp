@@ -13,7 +13,7 @@
 
 namespace qv {
 
-void SaveSearch(const SavedSearch& s, platform::RegistryHive& registry, Messages& messages, QWidget* owner)
+void SaveSearch(const SavedSearch& s, RegistryHive& registry, Messages& messages, QWidget* owner)
 {
     if (s.SearchText.empty() || s.FileSpecs.empty()) {
         messages.show(owner, QStringLiteral("Error"), QStringLiteral("Search text and/ or file specification is blank - cannot save"),
@@ -27,7 +27,7 @@ void SaveSearch(const SavedSearch& s, platform::RegistryHive& registry, Messages
     messages.show(owner, QStringLiteral("Message"), QStringLiteral("Search saved"), BoxIcon::Information);
 }
 
-TfrmSearches::TfrmSearches(platform::RegistryHive& registry, Messages& messages, FolderSelector selectFolder, QWidget* parent)
+TfrmSearches::TfrmSearches(RegistryHive& registry, Messages& messages, FolderSelector selectFolder, QWidget* parent)
     : QDialog(parent), registry_(registry), messages_(messages), selectFolder_(std::move(selectFolder))
 {
     setWindowTitle(QStringLiteral("Retrieve Search"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RegistryHive.h"
+#include "store/RegistryHive.h"
 #include "store/SavedSearches.h"
 
 #include <QDialog>
@@ -25,7 +25,7 @@ public:
     // Selects a search's folder where the search will run; false when there is no such folder.
     using FolderSelector = std::function<bool(const std::string& folder)>;
 
-    TfrmSearches(platform::RegistryHive& registry, Messages& messages, FolderSelector selectFolder, QWidget* parent);
+    TfrmSearches(RegistryHive& registry, Messages& messages, FolderSelector selectFolder, QWidget* parent);
 
     // The search chosen with "&Retrieve", once the dialog has closed.
     [[nodiscard]] const std::optional<SavedSearch>& retrieved() const { return retrieved_; }
@@ -45,7 +45,7 @@ protected:
 private:
     [[nodiscard]] int selectedRow() const;
 
-    platform::RegistryHive& registry_;
+    RegistryHive& registry_;
     Messages& messages_;
     FolderSelector selectFolder_;
     std::string value_; // the stored value as last read
@@ -54,6 +54,6 @@ private:
 };
 
 // "&Save Search": the search inputs stored as the newest record, and the user told.
-void SaveSearch(const SavedSearch& search, platform::RegistryHive& registry, Messages& messages, QWidget* owner);
+void SaveSearch(const SavedSearch& search, RegistryHive& registry, Messages& messages, QWidget* owner);
 
 } // namespace qv

@@ -1,6 +1,6 @@
 #include "TextView.h"
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,7 +26,7 @@ bool isContinuation(unsigned char b)
 // as themselves, one by one.
 char32_t decodeUtf8(const unsigned char* p, std::size_t left, int* len)
 {
-    if (const auto c = platform::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(p), left))) {
+    if (const auto c = text::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(p), left))) {
         *len = static_cast<int>(c->length);
         return c->code;
     }

@@ -1,12 +1,12 @@
 #include "ViewerContent.h"
 
-#include "platform/UniqueFd.h"
-#include "platform/Utf16Decoder.h"
-#include "platform/Utf8.h"
+#include "os/UniqueFd.h"
+#include "text/Utf16Decoder.h"
+#include "text/Utf8.h"
 #include "regex/Automata.h"
 #include "regex/BufferSearch.h"
-#include "regex/LineSearch.h"
-#include "search/SearchFile.h"
+#include "source/LineSearch.h"
+#include "source/SearchFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,18 +33,18 @@ bool occursAt(const std::string& text, std::size_t at, const std::string& what)
 }
 
 // Never a FIFO or a device: the viewer must not hang on what it reads.
-platform::UniqueFd openRegular(const std::string& path, struct stat& st)
+os::UniqueFd openRegular(const std::string& path, struct stat& st)
 {
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
         fd.reset();
     return fd;
 }
 
 // A UTF-16 file is shown as its UTF-8, decoded a block at a time, at most kMaxViewerBytes of it.
-bool readUtf16(int fd, platform::ByteOrder order, std::string& text, bool& truncated, const std::stop_token& stop)
+bool readUtf16(int fd, text::ByteOrder order, std::string& text, bool& truncated, const std::stop_token& stop)
 {
-    platform::Utf16Decoder decoder(order);
+    text::Utf16Decoder decoder(order);
     std::vector<std::uint8_t> block(std::size_t{1} << 20);
     text.clear();
     truncated = false;
@@ -55,7 +55,7 @@ bool readUtf16(int fd, platform::ByteOrder order, std::string& text, bool& trunc
         if (n < 0)
             return false;
         const std::size_t at = text.size();
-        text.resize(at + platform::Utf16Decoder::MaxOutput(static_cast<std::size_t>(n)));
+        text.resize(at + text::Utf16Decoder::MaxOutput(static_cast<std::size_t>(n)));
         text.resize(at +
                     decoder.decode(block.data(), static_cast<std::size_t>(n), reinterpret_cast<std::uint8_t*>(text.data() + at), n == 0));
         if (text.size() > kMaxViewerBytes) {
@@ -78,7 +78,7 @@ bool readFile(const std::string& path, std::uint64_t limit, std::string& bytes, 
 {
     constexpr std::size_t kBlock = std::size_t{4} << 20;
     struct stat st { };
-    const platform::UniqueFd file = openRegular(path, st);
+    const os::UniqueFd file = openRegular(path, st);
     if (!file)
         return false;
     const int fd = file.get();
@@ -105,12 +105,12 @@ bool readFile(const std::string& path, std::uint64_t limit, std::string& bytes, 
 bool readText(const std::string& path, std::string& text, bool& truncated, const std::stop_token& stop)
 {
     struct stat st { };
-    const platform::UniqueFd fd = openRegular(path, st);
+    const os::UniqueFd fd = openRegular(path, st);
     if (!fd)
         return false;
     char start[4];
     const ssize_t n = ::pread(fd.get(), start, sizeof start, 0);
-    if (const auto order = platform::Utf16Mark(std::string_view(start, n > 0 ? static_cast<std::size_t>(n) : 0)))
+    if (const auto order = text::Utf16Mark(std::string_view(start, n > 0 ? static_cast<std::size_t>(n) : 0)))
         return readUtf16(fd.get(), *order, text, truncated, stop);
     return readFile(path, UINT64_MAX, text, truncated, stop);
 }
@@ -132,17 +132,17 @@ void loadText(const ViewerInput& input, int limit, const std::stop_token& stop, 
                 c.text += ' ';
         }
     }
-    c.utf8 = platform::IsValidUtf8(c.text);
+    c.utf8 = text::IsValidUtf8(c.text);
     c.readable = true;
 
     auto compiled = regex::Regex::compile(input.pattern, input.caseSensitive);
-    Block scratch;
-    auto file = SearchFile::Open(input.path, scratch);
+    source::Block scratch;
+    auto file = source::SearchFile::Open(input.path, scratch);
     auto* pattern = std::get_if<regex::RegexPtr>(&compiled);
     if (pattern == nullptr || !file)
         return;
     regex::Automata automata(*pattern, stop);
-    regex::LineSearch search(automata);
+    source::LineSearch search(automata);
     file->StartLineSearch(search, true);
     // The shown lines end at LF, as the text box's do: the line of each match is found by
     // counting them from the last match on.

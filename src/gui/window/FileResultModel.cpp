@@ -1,6 +1,6 @@
 #include "FileResultModel.h"
 
-#include "platform/NameOrder.h"
+#include "text/NameOrder.h"
 #include "search/RunTexts.h"
 #include "widgets/Text.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 const char* const kHeadings[] = {"File Name", "Directory", "Matches", "Type", "Size", "Date/Time"};
 
-QString text(const FileRow& r, int column, const DateTimeFormat& dates)
+QString cellText(const FileRow& r, int column, const DateTimeFormat& dates)
 {
     return ToQString(RowFieldText(r, static_cast<RowField>(column), dates));
 }
@@ -49,7 +49,7 @@ QVariant FileResultModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return text(rows_[static_cast<std::size_t>(index.row())], index.column(), dates_);
+        return cellText(rows_[static_cast<std::size_t>(index.row())], index.column(), dates_);
     if (role == Qt::TextAlignmentRole) {
         switch (index.column()) {
         case MatchesColumn:
@@ -109,7 +109,7 @@ void FileResultModel::sortRows(int column, int direction)
     std::iota(order.begin(), order.end(), 0);
     if (isTextColumn(column)) {
         // Names, folders and types in the program's one order of names.
-        const platform::NameOrder& names = platform::NameOrder::System();
+        const text::NameOrder& names = text::NameOrder::System();
         std::vector<std::string> keys;
         keys.reserve(n);
         for (const FileRow& r : rows_)

@@ -40,7 +40,7 @@ public:
 
 private:
     std::vector<FileRow> rows_;
-    DateTimeFormat dates_{"", platform::LocaleInfo{}};
+    DateTimeFormat dates_{"", os::LocaleInfo{}};
 };
 
 } // namespace qv

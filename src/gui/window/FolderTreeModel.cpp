@@ -1,9 +1,9 @@
 #include "FolderTreeModel.h"
 
-#include "platform/FileKind.h"
-#include "platform/NameOrder.h"
-#include "platform/PathParts.h"
-#include "platform/UniqueDir.h"
+#include "os/FileKind.h"
+#include "text/NameOrder.h"
+#include "text/PathParts.h"
+#include "os/UniqueDir.h"
 #include "widgets/Text.h"
 
 #include <QDir>
@@ -43,7 +43,7 @@ namespace {
 std::vector<std::string> subfolders(const std::string& path)
 {
     std::vector<std::string> names;
-    const platform::UniqueDir d(path);
+    const os::UniqueDir d(path);
     if (!d)
         return names;
     while (const dirent* e = d.next()) {
@@ -58,7 +58,7 @@ std::vector<std::string> subfolders(const std::string& path)
         if (dir)
             names.push_back(name);
     }
-    platform::NameOrder::System().sort(names, [](const std::string& n) -> std::string_view { return n; });
+    text::NameOrder::System().sort(names, [](const std::string& n) -> std::string_view { return n; });
     return names;
 }
 
@@ -135,7 +135,7 @@ void FolderTreeModel::build()
     desktop->add(QStringLiteral("Home"), homeFolder());
     desktop->add(QStringLiteral("File System"), "/");
     for (const std::string& m : mountPoints())
-        desktop->add(ToQString(platform::FileNameOf(std::string_view(m).substr(0, m.size() - 1))), m);
+        desktop->add(ToQString(text::FileNameOf(std::string_view(m).substr(0, m.size() - 1))), m);
 }
 
 void FolderTreeModel::reload()
@@ -245,7 +245,7 @@ std::string FolderTreeModel::pathOf(const QModelIndex& index) const
 
 QModelIndex FolderTreeModel::indexOfPath(const std::string& path)
 {
-    if (path.empty() || path.front() != '/' || platform::KindOf(path) != platform::FileKind::Directory)
+    if (path.empty() || path.front() != '/' || os::KindOf(path) != os::FileKind::Directory)
         return {};
     std::string wanted = "/";
     for (const std::string& part : components(path))

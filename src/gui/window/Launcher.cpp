@@ -1,7 +1,7 @@
 #include "Launcher.h"
 
-#include "platform/Executables.h"
-#include "platform/ProgramLaunch.h"
+#include "os/Executables.h"
+#include "os/ProgramLaunch.h"
 #include "widgets/Text.h"
 
 #include <QMimeDatabase>
@@ -60,14 +60,14 @@ void DesktopLauncher::open(const std::string& path, FailureHandler failed)
     // The queries may take a while on a busy desktop: the window does not wait for them.
     std::thread([relay = relay_, path, type, failed = std::move(failed)] {
         // No default application for the file's type means nothing can open it.
-        if (platform::FindOnPath("xdg-mime")) {
-            const auto answer = platform::QueryProgram({"xdg-mime", "query", "default", type}, kQueryTime);
+        if (os::FindOnPath("xdg-mime")) {
+            const auto answer = os::QueryProgram({"xdg-mime", "query", "default", type}, kQueryTime);
             if (answer && answer->find_first_not_of(" \t\r\n") == std::string::npos) {
                 relay->post(failed, Failure{Failure::Kind::NoAssociation, {}});
                 return;
             }
         }
-        const auto notStarted = platform::LaunchProgram({"xdg-open", path}, kWatched, [relay, failed](const std::string& reason) {
+        const auto notStarted = os::LaunchProgram({"xdg-open", path}, kWatched, [relay, failed](const std::string& reason) {
             relay->post(failed, Failure{Failure::Kind::Failed, reason});
         });
         if (notStarted)
@@ -77,7 +77,7 @@ void DesktopLauncher::open(const std::string& path, FailureHandler failed)
 
 void DesktopLauncher::start(const QStringList& command, FailureHandler failed)
 {
-    const auto notStarted = platform::LaunchProgram(bytes(command), kWatched, [relay = relay_, failed](const std::string& reason) {
+    const auto notStarted = os::LaunchProgram(bytes(command), kWatched, [relay = relay_, failed](const std::string& reason) {
         relay->post(failed, Failure{Failure::Kind::Failed, reason});
     });
     if (notStarted && failed)

@@ -5,13 +5,13 @@
 #include "dialogs/DirListing.h"
 #include "dialogs/PreferencesDialog.h"
 #include "dialogs/SearchesDialog.h"
-#include "platform/FileKind.h"
-#include "platform/PathParts.h"
+#include "os/FileKind.h"
+#include "text/PathParts.h"
 #include "search/DateTimeFormat.h"
 #include "store/PreferenceSet.h"
 #include "widgets/HintSwitch.h"
 #include "widgets/Icons.h"
-#include "platform/SystemLocale.h"
+#include "os/SystemLocale.h"
 #include "widgets/Text.h"
 
 #include <QAction>
@@ -46,7 +46,7 @@ TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
     : QMainWindow(parent), ownMessages_(setup.messages != nullptr ? nullptr : std::make_unique<BoxMessages>()),
       messages_(setup.messages != nullptr ? setup.messages : ownMessages_.get()),
       ownLauncher_(setup.launcher != nullptr ? nullptr : std::make_unique<DesktopLauncher>()),
-      registry_(setup.registryPath.empty() ? platform::RegistryHive::DefaultPath() : setup.registryPath), screen_(screenOf(setup)),
+      registry_(setup.registryPath.empty() ? RegistryHive::DefaultPath() : setup.registryPath), screen_(screenOf(setup)),
       run_(*this, state_, *messages_, *this),
       actions_(*this, state_, *messages_, setup.launcher != nullptr ? *setup.launcher : *ownLauncher_, *this, screen_),
       reports_(*this, state_, *messages_, choosers, *this)
@@ -113,10 +113,10 @@ void TfrmMain::FormCreate(const QStringList& arguments)
         std::string arg = ToBytes(QFileInfo(arguments.front()).absoluteFilePath());
         if (arguments.front().endsWith(QLatin1Char('/')) && arg.back() != '/')
             arg += '/';
-        if (platform::KindOf(arg) == platform::FileKind::Directory)
+        if (os::KindOf(arg) == os::FileKind::Directory)
             Dir1->selectPath(arg);
         else
-            Dir1->selectPath(platform::FolderOf(arg));
+            Dir1->selectPath(text::FolderOf(arg));
     } else {
         Dir1->selectPath("/");
     }
@@ -180,7 +180,7 @@ void TfrmMain::changeEvent(QEvent* event)
 
 void TfrmMain::FormActivate()
 {
-    state_.Locale = platform::SystemLocaleInfo();
+    state_.Locale = os::SystemLocaleInfo();
     state_.DateTimeDisplayFormat = ChooseDateTimeFormat(state_.Locale, state_.DateTimeDisplayFormat);
 }
 

@@ -8,8 +8,8 @@
 #include "ReportDriver.h"
 #include "SearchController.h"
 #include "SearchInputs.h"
-#include "platform/RegistryHive.h"
-#include "platform/TempBase.h"
+#include "store/RegistryHive.h"
+#include "os/TempBase.h"
 #include "widgets/Choosers.h"
 #include "widgets/Messages.h"
 
@@ -44,7 +44,7 @@ public:
 
     ProgramState& state() { return state_; }
     Messages& messages() { return *messages_; }
-    platform::RegistryHive& registry() { return registry_; }
+    RegistryHive& registry() { return registry_; }
     [[nodiscard]] bool searching() const { return run_.running(); }
     // A listing of the selected row's matches is still going on.
     [[nodiscard]] bool listing() const { return listing_.busy(); }
@@ -96,8 +96,8 @@ private:
     std::unique_ptr<Messages> ownMessages_;
     Messages* messages_;
     std::unique_ptr<Launcher> ownLauncher_;
-    platform::RegistryHive registry_;
-    platform::TempBase tempBase_;
+    RegistryHive registry_;
+    os::TempBase tempBase_;
     QRect screen_;
     SearchController run_;
     FileActions actions_;

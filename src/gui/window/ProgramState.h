@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogs/PrintDialog.h"
-#include "platform/LocaleInfo.h"
+#include "os/LocaleInfo.h"
 #include "search/SearchSink.h"
 #include "store/PreferenceSet.h"
 
@@ -16,7 +16,7 @@ struct ProgramState {
     std::string SearchText; // of the last accepted search, as typed
     std::string Pattern; // ... as prepared
     PreferenceSet Preferences;
-    platform::LocaleInfo Locale;
+    os::LocaleInfo Locale;
     std::string DateTimeDisplayFormat; // chosen from the regional settings at every activation
     std::string TempBase; // the private temporary folder, ending in "/"
     // Extraction folders whose members may still be listed; deleted at the next run that is not

@@ -1,5 +1,5 @@
 // Program start: the application title, the 640-pixel refusal, the windows, the message loop.
-#include "platform/EndRequests.h"
+#include "os/EndRequests.h"
 #include "widgets/HintSwitch.h"
 #include "MainWindow.h"
 
@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         // Ended by the session or `kill`: the windows close as if the user had closed them, so
         // a run stops and extracted files go, and a dialog open at the time changes nothing.
         // Watched for before the window makes its temporary folder.
-        const qv::platform::EndRequests endRequests([&app](int) {
+        const qv::os::EndRequests endRequests([&app](int) {
             QMetaObject::invokeMethod(
                 &app,
                 [] {
@@ -46,11 +46,11 @@ int main(int argc, char** argv)
         qv::TfrmMain frmMain(setup);
         frmMain.show();
         status = QApplication::exec();
-        if (qv::platform::EndRequests::Received() != 0)
+        if (qv::os::EndRequests::Received() != 0)
             frmMain.close(); // a message box that would not close may have kept it open
     }
     // The private temporary folder has gone with the window: now end as the signal asked.
-    if (const int signal = qv::platform::EndRequests::Received())
-        qv::platform::EndRequests::EndAs(signal);
+    if (const int signal = qv::os::EndRequests::Received())
+        qv::os::EndRequests::EndAs(signal);
     return status;
 }

@@ -1,0 +1,25 @@
+# Builds each probe of PROBES ("target|header|compiles" entries, ';'-separated) in BUILD_DIR and
+# checks the outcome: a probe that should compile does, one that should not fails because its
+# header is not found (not for any other reason).
+foreach(probe IN LISTS PROBES)
+  string(REPLACE "|" ";" parts "${probe}")
+  list(GET parts 0 target)
+  list(GET parts 1 header)
+  list(GET parts 2 compiles)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target "${target}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(compiles)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${target}: ${header} should compile here but did not:\n${out}")
+    endif()
+  else()
+    if(status EQUAL 0)
+      message(FATAL_ERROR "${target}: ${header} compiled, though the library may not see it")
+    endif()
+    string(REGEX MATCH "${header}: No such file or directory" missing "${out}")
+    if(NOT missing)
+      message(FATAL_ERROR "${target}: failed for another reason than a hidden header:\n${out}")
+    endif()
+  endif()
+  message(STATUS "${target}: ${header} as expected")
+endforeach()
