@@ -82,6 +82,165 @@ void SearchRun::wait()
         thread_.join();
 }
 
+namespace {
+
+// The files of a run on their way to the searchers: numbered as the walk finds them, gathered
+// into runs of one folder's files and queued in batches. With one thread the walk searches each
+// file as it finds it; with more, a pool of searchers takes the batches, and the walk searches
+// too whenever the queue is full, and at the end.
+class FileIssuer {
+public:
+    FileIssuer(unsigned threads, WorkQueue& queue, OrderedDelivery& delivery, SearchWorker& walkersOwn, std::stop_token stop)
+        : threads_(threads), queue_(queue), delivery_(delivery), walkersOwn_(walkersOwn), stop_(std::move(stop))
+    {
+    }
+
+    void issue(FileJob job)
+    {
+        job.seq = numbered_++;
+        if (threads_ == 1) {
+            walkersOwn_.search(std::move(job));
+            return;
+        }
+        if (!joinsCurrent(job))
+            startRun(job);
+        if (current_.folder)
+            current_.names.push_back(std::move(job.name));
+        // Big batches while the searchers are busy; none of them kept waiting meanwhile.
+        if (batched_ + current_.size() >= kBatchFiles || queue_.searchersWaiting())
+            flush();
+    }
+
+    // Queues what has been gathered.
+    void flush()
+    {
+        closeRun();
+        if (batch_.empty())
+            return;
+        delivery_.waitForRoom(numbered_ - 1, kNumberedAhead, stop_);
+        queue_.push(batch_, [this](std::vector<Work>& work) { walkersOwn_.handle(work); });
+        batched_ = 0;
+    }
+
+    // An outcome of the run's own (an archive that cannot be extracted) in its place: the files
+    // before it keep theirs.
+    void place(FileOutcome outcome)
+    {
+        flush();
+        delivery_.complete(numbered_++, std::move(outcome));
+    }
+
+    // Until everything numbered so far has been delivered, the walk searches what is queued.
+    void finishQueued()
+    {
+        flush();
+        std::vector<Work> work;
+        while (!delivery_.delivered(numbered_))
+            if (threads_ > 1 && queue_.popFor(work, std::chrono::milliseconds(2)))
+                walkersOwn_.handle(work);
+            else if (threads_ == 1)
+                delivery_.waitDelivered(numbered_);
+    }
+
+private:
+    [[nodiscard]] bool joinsCurrent(const FileJob& job) const
+    {
+        return current_.folder && current_.folder == job.folder && current_.archive == job.archive && current_.mayRecur == job.mayRecur &&
+               current_.linked == job.linked && current_.names.size() < kRunFiles;
+    }
+
+    // A new run from this job on (its name joins it after).
+    void startRun(FileJob& job)
+    {
+        closeRun();
+        current_.seq = job.seq;
+        current_.folder = std::move(job.folder);
+        current_.path = std::move(job.path);
+        current_.archive = std::move(job.archive);
+        current_.mayRecur = job.mayRecur;
+        current_.linked = job.linked;
+    }
+
+    // The run being gathered joins the batch.
+    void closeRun()
+    {
+        if (current_.size() > 0 && (current_.folder || !current_.path.empty())) {
+            batched_ += current_.size();
+            batch_.push_back(std::move(current_));
+        }
+        current_ = FileRun{};
+    }
+
+    unsigned threads_;
+    WorkQueue& queue_;
+    OrderedDelivery& delivery_;
+    SearchWorker& walkersOwn_;
+    std::stop_token stop_;
+    std::uint64_t numbered_ = 0;
+    std::vector<FileRun> batch_;
+    FileRun current_;
+    std::size_t batched_ = 0;
+};
+
+// Walks the start folders (or the listed files' folders) with each mask, then takes the single
+// files named.
+void walkTargets(const RunSetup& setup, TreeWalker& walker, FileIssuer& files, const std::stop_token& stop)
+{
+    const SearchRequest& request = setup.request;
+    if (request.SearchListed) {
+        for (const FileRow& row : setup.listedRows)
+            walker.walk(row.extractedCopy.empty() ? row.folder : text::FolderOf(row.extractedCopy), text::FileNameOf(row.name),
+                        request.InclSub);
+    } else {
+        const std::vector<std::string> masks = SplitFileSpecs(request.FileSpecs, request.SearchZip);
+        for (const std::string& folder : setup.targets.folders)
+            for (const std::string& mask : masks)
+                walker.walk(folder, mask, request.InclSub);
+    }
+    for (const std::string& file : setup.targets.files) {
+        if (stop.stop_requested())
+            break;
+        FileJob job;
+        job.path = file;
+        job.mayRecur = true;
+        job.linked = true;
+        files.issue(std::move(job));
+    }
+}
+
+// Several walks may pass the same files (two masks, the namesakes of listed files), and so may
+// one that follows links.
+bool walksOverlap(const RunSetup& setup)
+{
+    const SearchRequest& request = setup.request;
+    return request.SearchListed || SplitFileSpecs(request.FileSpecs, request.SearchZip).size() > 1 || setup.targets.folders.size() > 1 ||
+           !setup.targets.files.empty();
+}
+
+// Extracts one archive into a folder of its own; the reason when it cannot be.
+std::optional<std::string> extractArchive(const std::string& path, const std::optional<std::pair<std::string, std::string>>& folders,
+                                          const std::stop_token& stop)
+{
+    if (!folders)
+        return "no folder to extract into";
+    std::optional<std::string> problem;
+    ArchiveExtractor extractor;
+    extractor.archive = path;
+    extractor.destination = folders->first;
+    extractor.password = kArchivePassword;
+    extractor.stop = stop;
+    extractor.onMessage = [&problem](ArchiveExtractor& sender, int code, const std::string& message) {
+        if (code == ArchiveExtractor::kInfo)
+            return;
+        problem = message;
+        sender.abortRequested = true;
+    };
+    extractor.extractAll();
+    return problem;
+}
+
+} // namespace
+
 void SearchRun::run()
 {
     const std::stop_token stop = stop_.get_token();
@@ -90,69 +249,11 @@ void SearchRun::run()
     const unsigned threads = ThreadCount(setup_.threads);
     WorkQueue queue(kQueuedFiles, stop);
     RunShared shared{setup_, stop, sink, delivery, threads > 1 ? &queue : nullptr, {}};
-
-    // One thread: the walk searches each file as it finds it. More: a pool of searchers, with
-    // the walk searching too whenever the queue is full, and at the end.
     SearchWorker walkersOwn(shared);
     std::vector<std::thread> pool;
     for (unsigned k = 1; k < threads; ++k)
         pool.emplace_back([&shared, &queue] { SearchWorker(shared).serve(queue); });
-    const auto helpWith = [&walkersOwn](std::vector<Work>& work) { walkersOwn.handle(work); };
-    // Files are numbered as the walk finds them and queued in runs of one folder's files.
-    std::uint64_t numbered = 0;
-    std::vector<FileRun> batch;
-    FileRun current;
-    std::size_t batched = 0;
-    auto flush = [&] {
-        if (current.size() > 0 && (current.folder || !current.path.empty())) {
-            batched += current.size();
-            batch.push_back(std::move(current));
-            current = FileRun{};
-        }
-        if (batch.empty())
-            return;
-        delivery.waitForRoom(numbered - 1, kNumberedAhead, stop);
-        queue.push(batch, helpWith);
-        batched = 0;
-    };
-    auto issue = [&](FileJob job) {
-        job.seq = numbered++;
-        if (threads == 1) {
-            walkersOwn.search(std::move(job));
-            return;
-        }
-        const bool joins = current.folder && current.folder == job.folder && current.archive == job.archive &&
-                           current.mayRecur == job.mayRecur && current.linked == job.linked && current.names.size() < kRunFiles;
-        if (!joins) {
-            if (current.size() > 0 && (current.folder || !current.path.empty())) {
-                batched += current.size();
-                batch.push_back(std::move(current));
-            }
-            current = FileRun{};
-            current.seq = job.seq;
-            current.folder = std::move(job.folder);
-            current.path = std::move(job.path);
-            current.archive = std::move(job.archive);
-            current.mayRecur = job.mayRecur;
-            current.linked = job.linked;
-        }
-        if (current.folder)
-            current.names.push_back(std::move(job.name));
-        // Big batches while the searchers are busy; none of them kept waiting meanwhile.
-        if (batched + current.size() >= kBatchFiles || queue.searchersWaiting())
-            flush();
-    };
-
-    // Until everything numbered so far has been delivered, the walk searches what is queued.
-    auto finishQueued = [&] {
-        flush();
-        std::vector<Work> work;
-        while (!delivery.delivered(numbered))
-            if (threads > 1 && queue.popFor(work, std::chrono::milliseconds(2)))
-                walkersOwn.handle(work);
-            else if (threads == 1)
-                delivery.waitDelivered(numbered);
-    };
+    FileIssuer files(threads, queue, delivery, walkersOwn, stop);
 
     if (!setup_.foldersToDelete.empty()) {
         sink.progress(RunProgress{RunProgress::Kind::Deleting, {}});
@@ -164,79 +265,41 @@ void SearchRun::run()
     std::shared_ptr<const ArchiveSource> archive; // the archive whose folder is being walked
     TreeWalker walker(stop);
     walker.onUnreadable = setup_.unreadable;
-    const SearchRequest& request = setup_.request;
-    const std::vector<std::string> masks = SplitFileSpecs(request.FileSpecs, request.SearchZip);
-    // Several walks may pass the same files (two masks, the namesakes of listed files), and so
-    // may one that follows links.
-    const bool walksOverlap =
-        request.SearchListed || masks.size() > 1 || setup_.targets.folders.size() > 1 || !setup_.targets.files.empty();
+    const bool overlap = walksOverlap(setup_);
     walker.onFile = [&](const std::shared_ptr<const OpenFolder>& folder, std::string name, bool link) {
         FileJob job;
         job.folder = folder;
         job.name = std::move(name);
         job.archive = archive;
-        job.mayRecur = walksOverlap || walker.followedALink();
-        job.linked = walksOverlap || link || folder->viaLink;
-        issue(std::move(job));
+        job.mayRecur = overlap || walker.followedALink();
+        job.linked = overlap || link || folder->viaLink;
+        files.issue(std::move(job));
     };
-    if (request.SearchListed) {
-        for (const FileRow& row : setup_.listedRows)
-            walker.walk(row.extractedCopy.empty() ? row.folder : text::FolderOf(row.extractedCopy), text::FileNameOf(row.name),
-                        request.InclSub);
-    } else {
-        for (const std::string& folder : setup_.targets.folders)
-            for (const std::string& mask : masks)
-                walker.walk(folder, mask, request.InclSub);
-    }
-    for (const std::string& file : setup_.targets.files) {
-        if (stop.stop_requested())
-            break;
-        FileJob job;
-        job.path = file;
-        job.mayRecur = true;
-        job.linked = true;
-        issue(std::move(job));
-    }
-    finishQueued();
+    walkTargets(setup_, walker, files, stop);
+    files.finishQueued();
 
     // The archive phase: archives met during the walks (not those found inside them) are
     // extracted one after the other, each walked with the masks while the next is extracted.
     std::vector<std::string> extractionFolders;
     const std::vector<std::string> archives = delivery.counts().archives;
-    const std::vector<std::string> memberMasks = SplitFileSpecs(request.FileSpecs, false);
+    const std::vector<std::string> memberMasks = SplitFileSpecs(setup_.request.FileSpecs, false);
     unsigned folderNumber = 0;
     const std::string tempBase = !archives.empty() && setup_.temporaryFolder ? setup_.temporaryFolder() : std::string();
     for (const std::string& path : archives) {
         if (stop.stop_requested())
             break;
         sink.progress(RunProgress{RunProgress::Kind::Extracting, path});
-        auto folders = tempBase.empty() ? std::nullopt : makeExtractionFolder(tempBase, path, folderNumber);
-        std::optional<std::string> problem;
-        if (!folders) {
-            problem = "no folder to extract into";
-        } else {
+        const auto folders = tempBase.empty() ? std::nullopt : makeExtractionFolder(tempBase, path, folderNumber);
+        if (folders)
             extractionFolders.push_back(folders->second);
-            ArchiveExtractor extractor;
-            extractor.archive = path;
-            extractor.destination = folders->first;
-            extractor.password = kArchivePassword;
-            extractor.stop = stop;
-            extractor.onMessage = [&problem](ArchiveExtractor& sender, int code, const std::string& text) {
-                if (code == ArchiveExtractor::kInfo)
-                    return;
-                problem = text;
-                sender.abortRequested = true;
-            };
-            extractor.extractAll();
-        }
+        const std::optional<std::string> problem = extractArchive(path, folders, stop);
         if (stop.stop_requested())
             break;
         if (problem) {
-            flush(); // the files before it keep their places
             FileOutcome error;
             error.path = path;
             error.archiveError = problem;
-            delivery.complete(numbered++, std::move(error));
+            files.place(std::move(error));
             continue;
         }
         archive = std::make_shared<const ArchiveSource>(ArchiveSource{path, folders->first});
@@ -244,7 +307,7 @@ void SearchRun::run()
             walker.walk(folders->first, mask, true);
         archive.reset();
     }
-    finishQueued();
+    files.finishQueued();
     queue.close();
     for (std::thread& t : pool)
         t.join();
