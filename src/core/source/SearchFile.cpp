@@ -144,11 +144,22 @@ std::unique_ptr<ByteStream> SearchFile::RestStream()
     return std::make_unique<FileStream>(std::move(fd_), first_.size(), readLimit_);
 }
 
+std::unique_ptr<ByteStream> SearchFile::TextStream()
+{
+    std::unique_ptr<ByteStream> text;
+    if (const auto order = text::Utf16Mark(first_))
+        text = std::make_unique<Utf16Stream>(RestStream(), *order, first_, eof_);
+    else
+        text = std::make_unique<FileStream>(std::move(fd_), 0, readLimit_);
+    first_ = {};
+    return text;
+}
+
 void SearchFile::StartLineSearch(LineSearch& search, bool listing)
 {
     search.setListing(listing);
-    if (const auto order = text::Utf16Mark(first_))
-        search.adopt(std::make_unique<Utf16Stream>(RestStream(), *order, first_, eof_), {}, false);
+    if (IsUtf16())
+        search.adopt(TextStream(), {}, false);
     else
         search.adoptBuffer(RestStream(), *block_, first_.size(), eof_);
     first_ = {};

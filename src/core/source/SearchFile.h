@@ -71,6 +71,12 @@ public:
 
     // The file is UTF-16 text (it begins with a byte-order mark).
     [[nodiscard]] bool IsUtf16() const;
+    // The text is the file's bytes as they are, not a decoding of them: its positions are the
+    // file's.
+    [[nodiscard]] bool TextIsBytes() const { return !IsUtf16(); }
+    // The file's text from its start, as the line search reads it: its bytes, or the UTF-8 of
+    // UTF-16 text. For readers that want the text whole (the viewer). Uses up the file.
+    std::unique_ptr<ByteStream> TextStream();
     // Hands the file, from its first block on, to a line search that lists or counts its lines
     // (UTF-16 text as its UTF-8; the search takes the first block's buffer and gives its own
     // back). Uses up the file.
