@@ -29,11 +29,11 @@ bool UnreadableList::empty() const
     return told_.empty();
 }
 
-void ConsoleSink::archiveError(const std::string& archive, const std::string&)
+void ConsoleSink::archiveError(const std::string& archive, const std::string&, bool zip)
 {
     ++archiveErrors_;
     if (!out_.failed())
-        message(out_, kArchiveErrorCaption, ArchiveErrorText(archive));
+        message(out_, ArchiveErrorCaption(zip), ArchiveErrorText(archive, zip));
 }
 
 void ConsoleSink::row(FileRow row, std::vector<MatchLine> lines)

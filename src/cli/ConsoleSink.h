@@ -36,7 +36,7 @@ public:
     void stopsOnFailure(SearchRun& run) { run_ = &run; }
 
     void progress(const RunProgress&) override { }
-    void archiveError(const std::string& archive, const std::string& detail) override;
+    void archiveError(const std::string& archive, const std::string& detail, bool zip) override;
     void finished(const RunSummary& summary) override { summary_ = summary; }
     void row(FileRow row, std::vector<MatchLine> lines) override;
 

@@ -1,7 +1,12 @@
-// Archives from anywhere: every way a member name can point elsewhere, links, duplicates, bombs,
-// passwords, damaged and cut bytes, ZIP64, and links planted in the temporary folder.
-#include "search/ArchiveExtractor.h"
+// Archives from anywhere: every way a member name can point elsewhere, links, devices,
+// duplicates, bombs, passwords, damaged and cut bytes, ZIP64, and links planted in the temporary
+// folder.
 #include "hostile/RunFixture.h"
+#include "regex/Regex.h"
+#include "search/ArchiveSearch.h"
+#include "search/ExtractionFolder.h"
+#include "search/SearchRun.h"
+#include "support/ArchiveBuilder.h"
 #include "support/ZipBuilder.h"
 
 #include <dirent.h>
@@ -48,9 +53,11 @@ V filesBelow(const std::string& folder, const std::string& prefix = "")
     return names;
 }
 
+// What searching an archive (for any non-empty line) came to.
 struct Extraction {
-    std::vector<int> codes; // problem codes reported, in order
-    V files; // what the output folder holds afterwards
+    std::optional<std::string> error; // why the archive could not be read to its end
+    V rows; // the members listed
+    V files; // what the folder of copies holds afterwards
 };
 
 // The archive's bytes with every `from` turned into `to` (same length): libzip will not write two
@@ -64,31 +71,37 @@ std::string renamed(std::string bytes, const std::string& from, const std::strin
 
 class HostileArchive : public ::testing::Test {
 protected:
-    Extraction extract(const std::string& zip, qv::ExtractLimits limits = {})
+    Extraction extract(const std::string& archive, qv::ArchiveLimits limits = {})
     {
         fs::remove_all(out);
         fs::create_directory(out);
-        qv::ArchiveExtractor x;
-        x.archive = zip;
-        x.destination = out;
-        x.password = "quembrastolvin";
-        x.limits = limits;
+        fs::remove_all(scratch);
+        fs::create_directory(scratch);
+        qv::RunSetup setup;
+        setup.request.SearchText = ".";
+        setup.request.FileSpecs = "*.*";
+        setup.regex = std::get<qv::regex::RegexPtr>(qv::regex::Regex::compile(".", false));
+        qv::regex::Automata automata(setup.regex);
+        qv::source::LineSearch lines(automata);
+        qv::source::Block first, binary;
+        qv::ArchiveSearch search(setup, {}, qv::MemberTools{automata, lines, first, binary, nullptr}, limits);
+        const qv::FileOutcome o = search.search(archive, out, scratch, {});
+        EXPECT_FALSE(o.interrupted);
         Extraction e;
-        x.onMessage = [&](qv::ArchiveExtractor&, int code, const std::string& text) {
-            EXPECT_FALSE(text.empty());
-            if (code != qv::ArchiveExtractor::kInfo)
-                e.codes.push_back(code);
-        };
-        x.extractAll();
+        e.error = o.archiveError;
+        EXPECT_TRUE(!e.error || !e.error->empty());
+        for (const qv::FileOutcome& m : o.members)
+            e.rows.push_back(m.row->name);
         e.files = filesBelow(out);
         for (const auto& f : e.files) {
             struct stat st { };
             EXPECT_EQ(::lstat((out + f).c_str(), &st), 0);
             EXPECT_TRUE(S_ISREG(st.st_mode)) << f << " is not a plain file";
         }
-        // Nothing beside the output folder but the archives themselves.
+        EXPECT_EQ(entries(scratch), V{}) << "scratch files are gone";
+        // Nothing beside the folders but the archives themselves.
         for (const auto& f : entries(dir.path()))
-            EXPECT_TRUE(f == "out" || (f.size() > 4 && f.substr(f.size() - 4) == ".zip")) << "stray " << f;
+            EXPECT_TRUE(f == "out" || f == "scratch" || f.find('.') != std::string::npos) << "stray " << f;
         return e;
     }
     std::string zip(const std::vector<ZipMember>& members, const std::string& name = "t.zip")
@@ -109,6 +122,7 @@ protected:
 
     qvtest::TempDir dir;
     const std::string out = dir.path() + "out/";
+    const std::string scratch = dir.path() + "scratch/";
 };
 
 TEST_F(HostileArchive, MemberNamesInEverySpellingLandInsideTheFolderOrNowhere)
@@ -142,22 +156,44 @@ TEST_F(HostileArchive, MemberNamesInEverySpellingLandInsideTheFolderOrNowhere)
     for (const auto& c : cases) {
         SCOPED_TRACE("stored name [" + c.stored + "]");
         const Extraction e = extract(zip({{c.stored, "needle"}}));
-        EXPECT_TRUE(e.codes.empty());
+        EXPECT_FALSE(e.error);
         EXPECT_EQ(e.files, c.written.empty() ? V{} : V{c.written});
+        EXPECT_EQ(e.rows, e.files);
         if (!c.written.empty()) {
             EXPECT_EQ(qvtest::readFile(out + c.written), "needle");
         }
     }
+    // A tar archive stores names as bytes: the same rules, and bytes that are not UTF-8 stay.
+    for (const auto& c : cases) {
+        if (c.stored.back() == '/' || c.stored.back() == '\\' || c.stored.starts_with("bad"))
+            continue; // a folder entry there; Zip's code page
+        SCOPED_TRACE("tar name [" + c.stored + "]");
+        qvtest::makeArchive(dir.path() + "t.tar", qvtest::ArchiveKind::GnuTar, qvtest::Compression::None, {{c.stored, "needle"}});
+        const Extraction e = extract(dir.path() + "t.tar");
+        EXPECT_FALSE(e.error);
+        EXPECT_EQ(e.files, c.written.empty() ? V{} : V{c.written});
+    }
+    qvtest::makeArchive(dir.path() + "t.tar", qvtest::ArchiveKind::GnuTar, qvtest::Compression::None, {{"caf\xe9.txt", "needle"}});
+    EXPECT_EQ(extract(dir.path() + "t.tar").files, V{"caf\xe9.txt"});
 }
 
-TEST_F(HostileArchive, ANameTooLongForTheDiskIsAnErrorForThatMemberOnly)
+TEST_F(HostileArchive, ANameTooLongForTheDiskIsAnErrorAndCostsAZipArchiveItsRows)
 {
-    const Extraction e = extract(zip({{std::string(300, 'n'), "x"}, {"ok.txt", "x"}}));
-    EXPECT_EQ(e.codes, std::vector<int>{qv::ArchiveExtractor::kWriteFailed});
-    EXPECT_EQ(e.files, V{"ok.txt"});
+    const Extraction z = extract(zip({{std::string(300, 'n'), "x"}, {"ok.txt", "x"}}));
+    ASSERT_TRUE(z.error);
+    EXPECT_NE(z.error->find("File name too long"), std::string::npos) << *z.error;
+    EXPECT_TRUE(z.rows.empty());
+    EXPECT_TRUE(z.files.empty()); // nothing partial
+    // Elsewhere it costs that member's row only.
+    qvtest::makeArchive(dir.path() + "t.tar", qvtest::ArchiveKind::Pax, qvtest::Compression::None,
+                        {{std::string(300, 'n'), "x"}, {"ok.txt", "x"}});
+    const Extraction t = extract(dir.path() + "t.tar");
+    EXPECT_TRUE(t.error);
+    EXPECT_EQ(t.rows, V{"ok.txt"});
+    EXPECT_EQ(t.files, V{"ok.txt"});
 }
 
-TEST_F(HostileArchive, LinkMembersAreNeverCreatedAndTheirTargetsNeverTouched)
+TEST_F(HostileArchive, LinkAndDeviceMembersAreNeverCreatedAndTheirTargetsNeverTouched)
 {
     qvtest::TempDir outside;
     const std::string target = outside.write("target.txt", "keep");
@@ -168,25 +204,37 @@ TEST_F(HostileArchive, LinkMembersAreNeverCreatedAndTheirTargetsNeverTouched)
     for (const auto& l : links) {
         SCOPED_TRACE(l.name);
         const Extraction e = extract(zip({{l.name, l.linkTo, Enc::None, "", true}, {"after.txt", "x"}}));
-        EXPECT_TRUE(e.codes.empty());
+        EXPECT_FALSE(e.error);
         EXPECT_EQ(e.files, V{"after.txt"});
+        EXPECT_EQ(e.rows, V{"after.txt"});
     }
+    // Symbolic and hard links, devices and FIFOs of a tar or cpio archive: none is listed or made.
+    using Kind = qvtest::ArchiveEntry::Kind;
+    const std::vector<qvtest::ArchiveEntry> odd = {{"plain.txt", "x"},          {"sym", target, Kind::Symlink},
+                                                   {"hard", "plain.txt", Kind::Hardlink}, {"fifo", "", Kind::Fifo},
+                                                   {"null", "", Kind::Device},   {"after.txt", "x"}};
+    for (const auto kind : {qvtest::ArchiveKind::Pax, qvtest::ArchiveKind::Cpio}) {
+        qvtest::makeArchive(dir.path() + "odd.tar", kind, qvtest::Compression::Gzip, odd);
+        const Extraction e = extract(dir.path() + "odd.tar");
+        EXPECT_FALSE(e.error);
+        EXPECT_EQ(e.rows, (V{"after.txt", "plain.txt"}));
+        EXPECT_EQ(e.files, (V{"after.txt", "plain.txt"}));
+    }
+    EXPECT_EQ(qvtest::readFile(target), "keep");
     // A link and then a plain member of the same name: the plain file, the target as it was.
     const Extraction e = extract(zipRenamed({{"samf.txt", target, Enc::None, "", true}, {"same.txt", "mine"}}, "samf.txt", "same.txt"));
     EXPECT_EQ(e.files, V{"same.txt"});
     EXPECT_EQ(qvtest::readFile(out + "same.txt"), "mine");
     EXPECT_EQ(qvtest::readFile(target), "keep");
-    // A link planted where a member's folder goes is never entered.
+    // A link planted where a member's folder goes is never entered: that member cannot be kept.
     const std::string planted = zip({{"sub/in.txt", "x"}, {"after.txt", "x"}});
     fs::remove_all(out);
     fs::create_directory(out);
     fs::create_directory_symlink(outside.path(), out + "sub");
-    qv::ArchiveExtractor x;
-    x.archive = planted;
-    x.destination = out;
-    x.extractAll();
+    qv::ExtractionFolder folder(out, 1u << 20);
+    EXPECT_EQ(*folder.write({"sub", "in.txt"}, "x", std::nullopt), std::nullopt);
     EXPECT_EQ(entries(outside.path()), V{"target.txt"});
-    EXPECT_EQ(qvtest::readFile(out + "after.txt"), "x");
+    EXPECT_EQ(*folder.write({"after.txt"}, "x", std::nullopt), std::optional<std::string>(out + "after.txt"));
 }
 
 TEST_F(HostileArchive, DuplicateNamesLeaveTheLastMemberAndFoldersKeepTheirOwn)
@@ -207,39 +255,65 @@ TEST_F(HostileArchive, DuplicateNamesLeaveTheLastMemberAndFoldersKeepTheirOwn)
     };
     for (const auto& c : cases) {
         const Extraction e = extract(c.from.empty() ? zip(c.members) : zipRenamed(c.members, c.from, c.to));
-        EXPECT_TRUE(e.codes.empty());
+        EXPECT_FALSE(e.error);
         EXPECT_EQ(e.files, c.files);
+        EXPECT_EQ(e.rows, c.files);
         EXPECT_EQ(qvtest::readFile(out + c.files.front()), c.content);
     }
 }
 
 TEST_F(HostileArchive, BombsByRatioBySizeAndByEntryCountStopAtTheirLimit)
 {
+    const auto tooLarge = [](const Extraction& e) { return e.error && e.error->find("more than this archive may hold") != std::string::npos; };
     // By ratio, with the shipped limits: 256 MiB of zeros compress to about 256 KiB.
     {
         const Extraction e = extract(zip({{"zeros.bin", std::string(256u << 20, '\0')}, {"after.txt", "x"}}));
-        EXPECT_EQ(e.codes, std::vector<int>{qv::ArchiveExtractor::kTooLarge});
-        EXPECT_EQ(e.files, V{"after.txt"}); // the bomb leaves no partial file
+        EXPECT_TRUE(tooLarge(e));
+        EXPECT_TRUE(e.files.empty()); // the bomb is never written
     }
-    // By total size: members that each look harmless add up past the limit.
+    // 1 GiB of zeros in about 1 MiB: what came before it stays listed.
+    {
+        qvtest::ArchiveEntry zeros{"zeros.bin", std::string(1u << 20, '\0')};
+        zeros.repeat = 1024;
+        qvtest::makeArchive(dir.path() + "bomb.tar.gz", qvtest::ArchiveKind::Pax, qvtest::Compression::Gzip,
+                            {{"first.txt", "x"}, zeros, {"after.txt", "x"}});
+        EXPECT_LT(fs::file_size(dir.path() + "bomb.tar.gz"), 2u << 20);
+        const Extraction e = extract(dir.path() + "bomb.tar.gz");
+        EXPECT_TRUE(tooLarge(e));
+        EXPECT_EQ(e.rows, V{"first.txt"});
+        EXPECT_EQ(e.files, V{"first.txt"});
+    }
+    // By what is written: copies that each look harmless add up past the bound.
     {
         std::vector<ZipMember> members;
-        for (int i = 0; i < 6; ++i)
+        std::vector<qvtest::ArchiveEntry> entries;
+        for (int i = 0; i < 6; ++i) {
             members.push_back({"m" + std::to_string(i), std::string(1u << 20, static_cast<char>('a' + i))});
-        qv::ExtractLimits limits;
-        limits.maxTotalBytes = (4u << 20) + 100;
-        const Extraction e = extract(zip(members), limits);
-        EXPECT_EQ(e.codes, (std::vector<int>{qv::ArchiveExtractor::kTooLarge, qv::ArchiveExtractor::kTooLarge}));
-        EXPECT_EQ(e.files, (V{"m0", "m1", "m2", "m3"}));
+            entries.push_back({"m" + std::to_string(i), std::string(1u << 20, static_cast<char>('a' + i))});
+        }
+        qv::ArchiveLimits limits;
+        limits.maxBytesWritten = (4u << 20) + 100;
+        const Extraction z = extract(zip(members), limits);
+        EXPECT_TRUE(tooLarge(z));
+        EXPECT_TRUE(z.rows.empty());
+        EXPECT_EQ(z.files, (V{"m0", "m1", "m2", "m3"})); // no partial fifth
+        qvtest::makeArchive(dir.path() + "m.tar", qvtest::ArchiveKind::Pax, qvtest::Compression::None, entries);
+        const Extraction t = extract(dir.path() + "m.tar", limits);
+        EXPECT_TRUE(tooLarge(t));
+        EXPECT_EQ(t.rows, (V{"m0", "m1", "m2", "m3"}));
+        EXPECT_EQ(t.files, t.rows);
     }
-    // By entry count, with the shipped limit of 65,536 members.
+    // By member count.
     {
         std::vector<ZipMember> members;
-        for (int i = 0; i < 65537; ++i)
-            members.push_back({"e" + std::to_string(i), "", Enc::None, "", false, true});
-        const Extraction e = extract(zip(members));
-        EXPECT_EQ(e.codes, std::vector<int>{qv::ArchiveExtractor::kTooLarge});
-        EXPECT_TRUE(e.files.empty());
+        for (int i = 0; i < 101; ++i)
+            members.push_back({"e" + std::to_string(i), "x", Enc::None, "", false, true});
+        qv::ArchiveLimits limits;
+        limits.maxMembers = 100;
+        const Extraction e = extract(zip(members), limits);
+        ASSERT_TRUE(e.error);
+        EXPECT_EQ(*e.error, "more than 100 members");
+        EXPECT_TRUE(e.rows.empty());
     }
 }
 
@@ -258,12 +332,13 @@ TEST_F(HostileArchive, OnlyTheProgramsPasswordOpensEncryptedMembers)
         const Extraction e =
             extract(zip({{"secret.txt", std::string(2000, 's') + "needle", c.encryption, c.password}, {"plain.txt", "x"}}));
         if (c.opens) {
-            EXPECT_TRUE(e.codes.empty());
+            EXPECT_FALSE(e.error);
             EXPECT_EQ(e.files, (V{"plain.txt", "secret.txt"}));
             EXPECT_EQ(qvtest::readFile(out + "secret.txt"), std::string(2000, 's') + "needle");
         } else {
-            EXPECT_EQ(e.codes, std::vector<int>{qv::ArchiveExtractor::kMemberFailed});
-            EXPECT_EQ(e.files, V{"plain.txt"});
+            EXPECT_TRUE(e.error);
+            EXPECT_TRUE(e.rows.empty());
+            EXPECT_TRUE(e.files.empty()); // its encrypted bytes are never searched, or kept
         }
     }
 }
@@ -281,14 +356,16 @@ TEST_F(HostileArchive, EveryDamagedDataByteFailsItsMemberAndEveryCutFailsTheArch
         qvtest::TempDir d2;
         const std::string p = d2.write("d.zip", damaged);
         const Extraction e = extract(p);
-        EXPECT_EQ(e.codes, std::vector<int>{qv::ArchiveExtractor::kMemberFailed}) << "byte " << i;
-        EXPECT_EQ(e.files, V{"b.txt"}) << "byte " << i;
+        EXPECT_TRUE(e.error) << "byte " << i;
+        EXPECT_TRUE(e.rows.empty()) << "byte " << i;
+        EXPECT_TRUE(e.files.empty()) << "byte " << i;
     }
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         qvtest::TempDir d2;
         const std::string p = d2.write("c.zip", bytes.substr(0, cut));
         const Extraction e = extract(p);
-        EXPECT_EQ(e.codes, std::vector<int>{qv::ArchiveExtractor::kOpenFailed}) << "cut at " << cut;
+        EXPECT_TRUE(e.error) << "cut at " << cut;
+        EXPECT_TRUE(e.rows.empty()) << "cut at " << cut;
         EXPECT_TRUE(e.files.empty()) << "cut at " << cut;
     }
 }
@@ -330,11 +407,10 @@ std::string zip64Archive(const std::string& name, const std::string& content)
 
 TEST_F(HostileArchive, ArchivesTheFuzzerFoundStayHarmless)
 {
-    // A member flagged with an encryption libzip does not know: refused before libzip opens it
-    // (its error path leaked, which the leak check of this suite would catch); the member beside
-    // it has damaged data. Both are errors, neither leaves a file.
+    // A member flagged with an encryption no reader knows, and a member beside it with damaged
+    // data: an error, and nothing left.
     const Extraction e = extract(std::string(QV_FUZZ_REGRESSIONS) + "/archive-unsupported-encryption-leak.zip");
-    EXPECT_EQ(e.codes, (std::vector<int>{qv::ArchiveExtractor::kMemberFailed, qv::ArchiveExtractor::kMemberFailed}));
+    EXPECT_TRUE(e.error);
     EXPECT_TRUE(e.files.empty());
 }
 
@@ -375,20 +451,12 @@ TEST_F(HostileArchiveRun, LinksPlantedInTheTemporaryFolderAreNeverFollowed)
     EXPECT_EQ(qvtest::readFile(keep), "keep");
     EXPECT_EQ(entries(outside.path()), V{"keep.txt"});
     EXPECT_TRUE(fs::is_directory(temp.path() + "2/p.zip"));
-    // The extractor refuses a base folder that is a link, however its name is written.
+    // A folder of copies that is a link is refused, however its name is written.
     for (const std::string& base : {temp.path() + "link", temp.path() + "link/", temp.path() + "link//"}) {
         fs::remove(temp.path() + "link");
         fs::create_directory_symlink(outside.path(), temp.path() + "link");
-        qv::ArchiveExtractor x;
-        x.archive = dir.path() + "p.zip";
-        x.destination = base;
-        std::vector<int> codes;
-        x.onMessage = [&](qv::ArchiveExtractor&, int code, const std::string&) {
-            if (code != qv::ArchiveExtractor::kInfo)
-                codes.push_back(code);
-        };
-        x.extractAll();
-        EXPECT_EQ(codes, std::vector<int>{qv::ArchiveExtractor::kWriteFailed}) << base;
+        qv::ExtractionFolder folder(base, 1u << 20);
+        EXPECT_FALSE(folder.write({"keep.txt"}, "needle", std::nullopt)) << base;
         EXPECT_EQ(qvtest::readFile(keep), "keep") << base;
     }
 

@@ -1,5 +1,5 @@
 // Searching inside Zip archives: extraction, rows of members, errors, and what must never happen.
-#include "search/ArchiveExtractor.h"
+#include "search/ExtractionFolder.h"
 #include "search/DateTimeFormat.h"
 #include "search/MatchListing.h"
 #include "search/SearchRun.h"
@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <thread>
 #include <unistd.h>
 
@@ -120,15 +121,18 @@ TEST_F(ArchiveTest, TwoArchivesOfOneNameKeepTheirMembersApart)
     EXPECT_EQ(qvtest::readFile(rows()[1].extractedCopy), "needle from y");
 }
 
-TEST_F(ArchiveTest, AnArchiveInsideAnArchiveIsNotSearched)
+TEST_F(ArchiveTest, AnArchiveInsideAnArchiveIsSearchedAndNamedByBoth)
 {
     const std::string inner = dir.path() + "inner.zip";
     qvtest::makeZip(inner, {{"deep.txt", "needle"}});
-    qvtest::makeZip(dir.path() + "outer.zip", {{"inner.zip", qvtest::readFile(inner)}, {"top.txt", "needle"}});
+    qvtest::makeZip(dir.path() + "outer.zip", {{"pack/inner.zip", qvtest::readFile(inner)}, {"top.txt", "needle"}});
     fs::remove(inner);
     run("needle");
-    EXPECT_EQ(brief(), V{"top.txt|1|T"});
-    EXPECT_EQ(last.out.summary.archives.size(), 2U); // queued during the phase, left for no run
+    ASSERT_EQ(brief(), (V{"top.txt|1|T", "pack/inner.zip/deep.txt|1|T"}));
+    EXPECT_EQ(rows()[1].folder, dir.path() + "outer.zip");
+    EXPECT_EQ(qvtest::readFile(rows()[1].extractedCopy), "needle");
+    EXPECT_EQ(rows()[1].extractedCopy, temp->path() + "1/outer.zip/pack/inner.zip/deep.txt");
+    EXPECT_EQ(last.out.summary.archives, V{dir.path() + "outer.zip"}); // the walk met one
 }
 
 TEST_F(ArchiveTest, EncryptedMembersOpenWithTheFixedPassword)
@@ -149,7 +153,7 @@ TEST_F(ArchiveTest, ABadArchiveGivesOneErrorAndTheOthersGoOn)
     EXPECT_EQ(brief(), V{"g.txt|1|T"});
     EXPECT_EQ(last.out.archiveErrors, V{dir.path() + "a-wrong.zip"});
     EXPECT_EQ(last.out.order, (V{"error " + dir.path() + "a-wrong.zip", "row g.txt"}));
-    EXPECT_EQ(qv::ArchiveErrorText(dir.path() + "a-wrong.zip"),
+    EXPECT_EQ(qv::ArchiveErrorText(dir.path() + "a-wrong.zip", true),
               "Error in Zip file: " + dir.path() +
                   "a-wrong.zip\n\nThis file will not be searched, but processing\nwill continue for other files.");
 }
@@ -259,10 +263,10 @@ TEST_F(ArchiveTest, AStopBeforeTheArchivePhaseExtractsNothing)
     EXPECT_TRUE(extracted().empty());
 }
 
-TEST_F(ArchiveTest, AStopInsideAnExtractionEndsItAndLeavesNoPartialMember)
+TEST_F(ArchiveTest, AStopInsideAMemberEndsTheRunAndLeavesNoCopy)
 {
-    // A member big enough that its extraction is under way when the stop comes.
-    qvtest::makeZip(dir.path() + "big.zip", {{"huge.txt", std::string(256u << 20, 'n')}, {"later.txt", "needle"}});
+    // A member big enough that it is still being unpacked and searched when the stop comes.
+    qvtest::makeZip(dir.path() + "big.zip", {{"huge.txt", std::string(256u << 20, 'n') + "needle"}, {"later.txt", "needle"}});
     qv::SearchRequest r;
     r.StartDirectory = dir.path();
     r.SearchText = "needle";
@@ -273,17 +277,18 @@ TEST_F(ArchiveTest, AStopInsideAnExtractionEndsItAndLeavesNoPartialMember)
     setup.targets.folders = {dir.path()};
     setup.temporaryFolder = [base = temp->path()] { return base; };
     qvtest::RunRecorder out;
-    qv::SearchRun run(setup, out);
-    run.start();
-    const std::string member = temp->path() + "1/big.zip/huge.txt";
-    std::error_code ec;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const auto written = [&] {
-        const auto size = fs::file_size(member, ec);
-        return !ec && size >= (1u << 20);
+    std::atomic<bool> extracting{false};
+    out.stopWhen = [&](const qvtest::RunRecorder& seen) {
+        extracting = extracting || seen.sawStatus("Extracting Zip file " + dir.path() + "big.zip");
+        return false;
     };
-    while (!written() && std::chrono::steady_clock::now() < deadline)
+    qv::SearchRun run(setup, out);
+    out.run = &run;
+    run.start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!extracting && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     run.requestStop();
     run.wait();
     ASSERT_EQ(out.finishedCalls, 1);
@@ -293,42 +298,9 @@ TEST_F(ArchiveTest, AStopInsideAnExtractionEndsItAndLeavesNoPartialMember)
     EXPECT_EQ(out.summary.extractionFolders, V{temp->path() + "1/"}); // still to be deleted
 }
 
-TEST(ArchiveExtractor, BombsByRatioAndSizeAreErrorsAndLeaveNoPartialFile)
+TEST(ExtractionFolder, MemberPathsStayInsideTheFolder)
 {
-    qvtest::TempDir dir;
-    qvtest::makeZip(dir.path() + "bomb.zip", {{"zeros.bin", std::string(8u << 20, '\0')}, {"after.txt", "x"}});
-    const std::string out = dir.mkdir("out");
-    qv::ArchiveExtractor x;
-    x.archive = dir.path() + "bomb.zip";
-    x.destination = out;
-    x.limits.ratioFloor = 1u << 20;
-    x.limits.maxRatio = 100;
-    std::vector<int> codes;
-    x.onMessage = [&](qv::ArchiveExtractor& s, int code, const std::string&) {
-        if (code != 0) {
-            codes.push_back(code);
-            s.abortRequested = true;
-        }
-    };
-    x.extractAll();
-    EXPECT_EQ(codes, std::vector<int>{qv::ArchiveExtractor::kTooLarge});
-    EXPECT_FALSE(fs::exists(out + "zeros.bin"));
-    EXPECT_FALSE(fs::exists(out + "after.txt")); // aborted
-    codes.clear();
-    x.limits = qv::ExtractLimits{};
-    x.limits.maxTotalBytes = 1u << 20;
-    x.extractAll();
-    EXPECT_EQ(codes, std::vector<int>{qv::ArchiveExtractor::kTooLarge});
-    codes.clear();
-    x.limits = qv::ExtractLimits{};
-    x.limits.maxMembers = 1;
-    x.extractAll();
-    EXPECT_EQ(codes, std::vector<int>{qv::ArchiveExtractor::kTooLarge});
-}
-
-TEST(ArchiveExtractor, MemberPathsStayInsideTheDestination)
-{
-    using X = qv::ArchiveExtractor;
+    using X = qv::ExtractionFolder;
     EXPECT_EQ(X::MemberPath("a/b/c.txt"), (V{"a", "b", "c.txt"}));
     EXPECT_EQ(X::MemberPath("a\\b\\c.txt"), (V{"a", "b", "c.txt"}));
     EXPECT_EQ(X::MemberPath("../../x"), V{"x"});

@@ -18,10 +18,12 @@ void RunRecorder::row(qv::FileRow r, std::vector<qv::MatchLine> matches)
     maybeStop();
 }
 
-void RunRecorder::archiveError(const std::string& archive, const std::string&)
+void RunRecorder::archiveError(const std::string& archive, const std::string& detail, bool zip)
 {
     order.push_back("error " + archive);
     archiveErrors.push_back(archive);
+    archiveErrorDetails.push_back(detail);
+    archiveErrorsZip.push_back(zip);
     maybeStop();
 }
 

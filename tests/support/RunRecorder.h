@@ -17,7 +17,9 @@ public:
     std::vector<qv::FileRow> rows;
     std::vector<std::vector<qv::MatchLine>> lines; // per row
     std::vector<std::string> statuses; // as the status line shows them
-    std::vector<std::string> archiveErrors; // archives that could not be extracted
+    std::vector<std::string> archiveErrors; // archives that could not be read (to their end)
+    std::vector<std::string> archiveErrorDetails; // why, for each
+    std::vector<bool> archiveErrorsZip; // whether each is a Zip archive
     std::vector<std::string> order; // "row <name>" and "error <archive>" as they came
     qv::RunSummary summary;
     int finishedCalls = 0;
@@ -27,7 +29,7 @@ public:
 
     void progress(const qv::RunProgress& p) override;
     void row(qv::FileRow row, std::vector<qv::MatchLine> matches) override;
-    void archiveError(const std::string& archive, const std::string& detail) override;
+    void archiveError(const std::string& archive, const std::string& detail, bool zip) override;
     void finished(const qv::RunSummary& s) override;
 
     // Rows as "name|matches|type", in the order delivered.

@@ -23,6 +23,9 @@ public:
 
     [[nodiscard]] explicit operator bool() const { return value_.has_value(); }
     [[nodiscard]] const T& operator*() const { return *value_; }
+    [[nodiscard]] T& operator*() { return *value_; }
+    [[nodiscard]] const T* operator->() const { return &*value_; }
+    [[nodiscard]] T* operator->() { return &*value_; }
     [[nodiscard]] T valueOr(T fallback) const { return value_ ? *value_ : std::move(fallback); }
     // Why there is no value; empty when there is one.
     [[nodiscard]] const std::string& reason() const { return reason_; }

@@ -14,10 +14,10 @@ void SerialSink::row(FileRow row, std::vector<MatchLine> lines)
     sink_.row(std::move(row), std::move(lines));
 }
 
-void SerialSink::archiveError(const std::string& archive, const std::string& detail)
+void SerialSink::archiveError(const std::string& archive, const std::string& detail, bool zip)
 {
     std::lock_guard lock(mutex_);
-    sink_.archiveError(archive, detail);
+    sink_.archiveError(archive, detail, zip);
 }
 
 void SerialSink::finished(const RunSummary& summary)
@@ -50,6 +50,16 @@ void OrderedDelivery::complete(std::vector<std::pair<std::uint64_t, FileOutcome>
     deliver(lock);
 }
 
+void OrderedDelivery::count(const FileOutcome& o)
+{
+    if (o.searched)
+        ++counts_.filesSearched;
+    if (o.row) {
+        ++counts_.filesWithMatches;
+        counts_.totalMatches += o.row->matches;
+    }
+}
+
 void OrderedDelivery::deliver(std::unique_lock<std::mutex>& lock)
 {
     if (delivering_)
@@ -59,6 +69,7 @@ void OrderedDelivery::deliver(std::unique_lock<std::mutex>& lock)
     for (;;) {
         ready.clear();
         std::uint64_t dropped = 0;
+        std::uint64_t numbered = 0; // of the outcomes ready (an archive's members have no numbers)
         while (!waiting_.empty() && waiting_.front()) {
             FileOutcome& o = *waiting_.front();
             cut_ = cut_ || o.interrupted;
@@ -68,17 +79,19 @@ void OrderedDelivery::deliver(std::unique_lock<std::mutex>& lock)
                 ++dropped;
                 continue;
             }
-            if (o.searched)
-                ++counts_.filesSearched;
-            if (o.row) {
-                ++counts_.filesWithMatches;
-                counts_.totalMatches += o.row->matches;
+            count(o);
+            counts_.filesSearched += o.searchedMembers;
+            for (FileOutcome& member : o.members) {
+                count(member);
+                ready.push_back(std::move(member));
             }
+            o.members.clear();
             if (o.archive && archivesMet_.insert(o.path).second)
                 counts_.archives.push_back(o.path);
             ready.push_back(std::move(o));
             waiting_.pop_front();
             ++next_;
+            ++numbered;
         }
         if (ready.empty() && dropped == 0)
             break;
@@ -88,10 +101,10 @@ void OrderedDelivery::deliver(std::unique_lock<std::mutex>& lock)
             if (o.row)
                 sink_.row(std::move(*o.row), std::move(o.lines));
             if (o.archiveError)
-                sink_.archiveError(o.path, *o.archiveError);
+                sink_.archiveError(o.path, *o.archiveError, o.zipArchive);
         }
         lock.lock();
-        delivered_ += ready.size() + dropped; // outcomes past a cut count as delivered
+        delivered_ += numbered + dropped; // outcomes past a cut count as delivered
         changed_.notify_all();
     }
     delivering_ = false;

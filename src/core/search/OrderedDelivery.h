@@ -16,15 +16,20 @@
 
 namespace qv {
 
-// What one numbered item of a run came to: a file searched (or passed over), an archive met, or
-// an archive that could not be extracted.
+// What one numbered item of a run came to: a file searched (or passed over), an archive met, an
+// archive searched inside, or an archive that could not be read.
 struct FileOutcome {
     bool searched = false; // of a wanted type and counted to its end
-    bool archive = false; // a Zip archive, to extract after the walks
+    bool archive = false; // an archive, to search inside after the walks
     std::string path; // the archive's path
     std::optional<FileRow> row; // when it has matches
     std::vector<MatchLine> lines; // its listing, when the run lists matches
-    std::optional<std::string> archiveError; // the extractor's reason
+    // An archive searched inside: its members with matches, in the order of its rows, and how
+    // many more were searched.
+    std::vector<FileOutcome> members;
+    std::uint64_t searchedMembers = 0;
+    std::optional<std::string> archiveError; // why it could not be read (to its end)
+    bool zipArchive = false; // the archive is a Zip archive, whose texts say so
     // Cut short by a stop: neither it nor anything numbered after it reaches the sink, so a
     // stopped run shows exactly the files the walk order had reached, none of them half done.
     bool interrupted = false;
@@ -36,7 +41,7 @@ public:
     explicit SerialSink(SearchSink& sink) : sink_(sink) { }
     void progress(const RunProgress& p) override;
     void row(FileRow row, std::vector<MatchLine> lines) override;
-    void archiveError(const std::string& archive, const std::string& detail) override;
+    void archiveError(const std::string& archive, const std::string& detail, bool zip) override;
     void finished(const RunSummary& summary) override;
 
 private:
@@ -64,6 +69,7 @@ public:
 
 private:
     void place(std::uint64_t seq, FileOutcome outcome); // with the lock held
+    void count(const FileOutcome& outcome); // with the lock held
     void deliver(std::unique_lock<std::mutex>& lock);
 
     SearchSink& sink_;

@@ -23,16 +23,22 @@ std::string ProgressText(const RunProgress& p)
 {
     switch (p.kind) {
     case RunProgress::Kind::Searching: return " Searching " + p.path;
-    case RunProgress::Kind::Extracting: return "Extracting Zip file " + p.path;
+    case RunProgress::Kind::Extracting: return (p.zip ? "Extracting Zip file " : "Extracting archive ") + p.path;
     case RunProgress::Kind::Deleting: return "Deleting temporary files";
     case RunProgress::Kind::Idle: break;
     }
     return {};
 }
 
-std::string ArchiveErrorText(const std::string& archive)
+std::string ArchiveErrorText(const std::string& archive, bool zip)
 {
-    return "Error in Zip file: " + archive + "\n\nThis file will not be searched, but processing\nwill continue for other files.";
+    return (zip ? "Error in Zip file: " : "Error in archive: ") + archive +
+           "\n\nThis file will not be searched, but processing\nwill continue for other files.";
+}
+
+std::string ArchiveErrorCaption(bool zip)
+{
+    return zip ? "Zip File Error" : "Archive Error";
 }
 
 std::optional<std::string> OutcomeText(RunOutcome outcome)

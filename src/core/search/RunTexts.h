@@ -15,11 +15,13 @@ namespace qv {
 
 // " Found 4 matches in 2 files of 3 searched - elapsed time 0.4 seconds" (or "- search canceled").
 std::string SummaryText(const RunSummary& summary, const std::string& decimalSeparator);
-// " Searching <path>", "Extracting Zip file <path>", "Deleting temporary files", or nothing.
+// " Searching <path>", "Extracting Zip file <path>" (or "Extracting archive <path>" for other
+// kinds), "Deleting temporary files", or nothing.
 std::string ProgressText(const RunProgress& progress);
-// The message box of an archive that cannot be extracted, and its caption.
-std::string ArchiveErrorText(const std::string& archive);
-inline constexpr const char* kArchiveErrorCaption = "Zip File Error";
+// The message box of an archive that cannot be read, and its caption: a Zip archive's texts say
+// "Zip file", the others' "archive".
+std::string ArchiveErrorText(const std::string& archive, bool zip);
+std::string ArchiveErrorCaption(bool zip);
 // "No files found", "No matches found", or nothing after a run with matches.
 std::optional<std::string> OutcomeText(RunOutcome outcome);
 

@@ -175,4 +175,9 @@ std::vector<std::string> SplitFileSpecs(std::string_view fileSpecs, bool searchZ
     return masks;
 }
 
+bool NeedsArchiveWalk(const SearchRequest& request)
+{
+    return request.SearchZip && text::AsciiUpper(request.FileSpecs).find("*.*") == std::string::npos;
+}
+
 } // namespace qv

@@ -49,4 +49,8 @@ std::string PreparePattern(std::string_view searchText, bool literal, bool word)
 // covers them yet, cut at commas outside double quotes, each entry trimmed (entries may be empty).
 std::vector<std::string> SplitFileSpecs(std::string_view fileSpecs, bool searchZip);
 
+// Whether a run walks once more for the archives (of every kind it searches inside) that its
+// masks do not meet: when archives are searched and no mask is "*.*".
+bool NeedsArchiveWalk(const SearchRequest& request);
+
 } // namespace qv

@@ -1,10 +1,10 @@
 #include "SearchRun.h"
 
-#include "ArchiveExtractor.h"
 #include "OrderedDelivery.h"
 #include "SearchWorker.h"
 #include "TreeWalker.h"
 #include "WorkQueue.h"
+#include "source/ArchiveReader.h"
 #include "text/PathParts.h"
 #include "os/TempBase.h"
 
@@ -16,8 +16,6 @@
 namespace qv {
 namespace {
 
-// The fixed password tried on encrypted archive members.
-constexpr const char* kArchivePassword = "quembrastolvin";
 // Files queued for the searchers at most, and numbered ahead of the delivery at most: the walk
 // never runs far in front of the searchers, and memory stays bounded behind a slow big file.
 constexpr std::size_t kQueuedFiles = 512;
@@ -146,7 +144,7 @@ private:
     [[nodiscard]] bool joinsCurrent(const FileJob& job) const
     {
         return current_.folder && current_.folder == job.folder && current_.archive == job.archive && current_.mayRecur == job.mayRecur &&
-               current_.linked == job.linked && current_.names.size() < kRunFiles;
+               current_.linked == job.linked && current_.archiveWalk == job.archiveWalk && current_.names.size() < kRunFiles;
     }
 
     // A new run from this job on (its name joins it after).
@@ -159,6 +157,7 @@ private:
         current_.archive = std::move(job.archive);
         current_.mayRecur = job.mayRecur;
         current_.linked = job.linked;
+        current_.archiveWalk = job.archiveWalk;
     }
 
     // The run being gathered joins the batch.
@@ -182,9 +181,10 @@ private:
     std::size_t batched_ = 0;
 };
 
-// Walks the start folders (or the listed files' folders) with each mask, then takes the single
-// files named.
-void walkTargets(const RunSetup& setup, TreeWalker& walker, FileIssuer& files, const std::stop_token& stop)
+// Walks the start folders (or the listed files' folders) with each mask, then once more for
+// the archives the masks do not meet, then takes the single files named. `archiveWalk` says
+// which walk is going on.
+void walkTargets(const RunSetup& setup, TreeWalker& walker, FileIssuer& files, bool& archiveWalk, const std::stop_token& stop)
 {
     const SearchRequest& request = setup.request;
     if (request.SearchListed) {
@@ -192,10 +192,16 @@ void walkTargets(const RunSetup& setup, TreeWalker& walker, FileIssuer& files, c
             walker.walk(row.extractedCopy.empty() ? row.folder : text::FolderOf(row.extractedCopy), text::FileNameOf(row.name),
                         request.InclSub);
     } else {
-        const std::vector<std::string> masks = SplitFileSpecs(request.FileSpecs, request.SearchZip);
-        for (const std::string& folder : setup.targets.folders)
+        const std::vector<std::string> masks = SplitFileSpecs(request.FileSpecs, false);
+        for (const std::string& folder : setup.targets.folders) {
             for (const std::string& mask : masks)
                 walker.walk(folder, mask, request.InclSub);
+            if (NeedsArchiveWalk(request)) {
+                archiveWalk = true;
+                walker.walk(folder, &source::IsArchiveName, request.InclSub);
+                archiveWalk = false;
+            }
+        }
     }
     for (const std::string& file : setup.targets.files) {
         if (stop.stop_requested())
@@ -213,30 +219,37 @@ void walkTargets(const RunSetup& setup, TreeWalker& walker, FileIssuer& files, c
 bool walksOverlap(const RunSetup& setup)
 {
     const SearchRequest& request = setup.request;
-    return request.SearchListed || SplitFileSpecs(request.FileSpecs, request.SearchZip).size() > 1 || setup.targets.folders.size() > 1 ||
-           !setup.targets.files.empty();
+    return request.SearchListed || SplitFileSpecs(request.FileSpecs, false).size() > 1 || NeedsArchiveWalk(request) ||
+           setup.targets.folders.size() > 1 || !setup.targets.files.empty();
 }
 
-// Extracts one archive into a folder of its own; the reason when it cannot be.
-std::optional<std::string> extractArchive(const std::string& path, const std::optional<std::pair<std::string, std::string>>& folders,
-                                          const std::stop_token& stop)
+// The archive phase: the archives met during the walks are searched inside, each by one
+// searcher, each with a numbered folder of its own for its members' copies. Returns those
+// folders.
+std::vector<std::string> searchArchives(const RunSetup& setup, const std::vector<std::string>& archives, FileIssuer& files,
+                                        const std::stop_token& stop)
 {
-    if (!folders)
-        return "no folder to extract into";
-    std::optional<std::string> problem;
-    ArchiveExtractor extractor;
-    extractor.archive = path;
-    extractor.destination = folders->first;
-    extractor.password = kArchivePassword;
-    extractor.stop = stop;
-    extractor.onMessage = [&problem](ArchiveExtractor& sender, int code, const std::string& message) {
-        if (code == ArchiveExtractor::kInfo)
-            return;
-        problem = message;
-        sender.abortRequested = true;
-    };
-    extractor.extractAll();
-    return problem;
+    std::vector<std::string> extractionFolders;
+    unsigned folderNumber = 0;
+    const std::string tempBase = !archives.empty() && setup.temporaryFolder ? setup.temporaryFolder() : std::string();
+    for (const std::string& path : archives) {
+        if (stop.stop_requested())
+            break;
+        const auto folders = tempBase.empty() ? std::nullopt : makeExtractionFolder(tempBase, path, folderNumber);
+        if (!folders) {
+            FileOutcome error;
+            error.path = path;
+            error.archiveError = "no folder to extract into";
+            files.place(std::move(error));
+            continue;
+        }
+        extractionFolders.push_back(folders->second);
+        FileJob job;
+        job.path = path;
+        job.archive = std::make_shared<const ArchiveToSearch>(ArchiveToSearch{path, folders->first, folders->second});
+        files.issue(std::move(job));
+    }
+    return extractionFolders;
 }
 
 } // namespace
@@ -262,51 +275,22 @@ void SearchRun::run()
     }
     const auto startTime = std::chrono::steady_clock::now();
 
-    std::shared_ptr<const ArchiveSource> archive; // the archive whose folder is being walked
     TreeWalker walker(stop);
     walker.onUnreadable = setup_.unreadable;
     const bool overlap = walksOverlap(setup_);
+    bool archiveWalk = false;
     walker.onFile = [&](const std::shared_ptr<const OpenFolder>& folder, std::string name, bool link) {
         FileJob job;
         job.folder = folder;
         job.name = std::move(name);
-        job.archive = archive;
         job.mayRecur = overlap || walker.followedALink();
         job.linked = overlap || link || folder->viaLink;
+        job.archiveWalk = archiveWalk;
         files.issue(std::move(job));
     };
-    walkTargets(setup_, walker, files, stop);
+    walkTargets(setup_, walker, files, archiveWalk, stop);
     files.finishQueued();
-
-    // The archive phase: archives met during the walks (not those found inside them) are
-    // extracted one after the other, each walked with the masks while the next is extracted.
-    std::vector<std::string> extractionFolders;
-    const std::vector<std::string> archives = delivery.counts().archives;
-    const std::vector<std::string> memberMasks = SplitFileSpecs(setup_.request.FileSpecs, false);
-    unsigned folderNumber = 0;
-    const std::string tempBase = !archives.empty() && setup_.temporaryFolder ? setup_.temporaryFolder() : std::string();
-    for (const std::string& path : archives) {
-        if (stop.stop_requested())
-            break;
-        sink.progress(RunProgress{RunProgress::Kind::Extracting, path});
-        const auto folders = tempBase.empty() ? std::nullopt : makeExtractionFolder(tempBase, path, folderNumber);
-        if (folders)
-            extractionFolders.push_back(folders->second);
-        const std::optional<std::string> problem = extractArchive(path, folders, stop);
-        if (stop.stop_requested())
-            break;
-        if (problem) {
-            FileOutcome error;
-            error.path = path;
-            error.archiveError = problem;
-            files.place(std::move(error));
-            continue;
-        }
-        archive = std::make_shared<const ArchiveSource>(ArchiveSource{path, folders->first});
-        for (const std::string& mask : memberMasks)
-            walker.walk(folders->first, mask, true);
-        archive.reset();
-    }
+    const std::vector<std::string> extractionFolders = searchArchives(setup_, delivery.counts().archives, files, stop);
     files.finishQueued();
     queue.close();
     for (std::thread& t : pool)
@@ -315,7 +299,7 @@ void SearchRun::run()
     RunSummary summary = delivery.counts();
     summary.cancelled = stop.stop_requested();
     summary.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime);
-    summary.extractionFolders = std::move(extractionFolders);
+    summary.extractionFolders = extractionFolders;
     sink.finished(summary);
 }
 

@@ -15,6 +15,7 @@ struct RunProgress {
     enum class Kind { Idle, Searching, Extracting, Deleting };
     Kind kind = Kind::Idle;
     std::string path; // the file searched or the archive extracted
+    bool zip = false; // the archive extracted is a Zip archive
 };
 
 // How a run ended, for the window's control states.
@@ -30,8 +31,7 @@ struct RunSummary {
     // Folders the run extracted archives into; their members' rows point into them, so they
     // stay until the next run that is not of the listed files only, or until the program ends.
     std::vector<std::string> extractionFolders;
-    // The archives met, in the order they were met (archives inside archives included; those
-    // wait for a run of their own).
+    // The archives met during the walks, in the order they were met.
     std::vector<std::string> archives;
 
     [[nodiscard]] RunOutcome outcome() const
@@ -51,8 +51,8 @@ public:
     virtual void progress(const RunProgress& progress) = 0;
     // A file with matches, and its listed matches when the run was asked to list them.
     virtual void row(FileRow row, std::vector<MatchLine> lines) = 0;
-    // An archive that could not be extracted: it is not searched, the run goes on.
-    virtual void archiveError(const std::string& archive, const std::string& detail) = 0;
+    // An archive that could not be read (to its end; `zip`: a Zip archive): the run goes on.
+    virtual void archiveError(const std::string& archive, const std::string& detail, bool zip) = 0;
     virtual void finished(const RunSummary& summary) = 0;
 };
 

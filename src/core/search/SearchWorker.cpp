@@ -2,6 +2,7 @@
 
 #include "text/AsciiCase.h"
 #include "os/FileKind.h"
+#include "source/ArchiveReader.h"
 #include "text/PathParts.h"
 
 #include <atomic>
@@ -147,6 +148,8 @@ void SearchWorker::searchFile(FileJob job)
             job.path = job.folder->path + job.name;
         return job.path;
     };
+    if (job.archive)
+        return searchArchive(job);
     const bool isZip = upperExtension(job.folder ? job.name : job.path) == ".ZIP";
     if (isZip && !setup.request.SearchZip)
         return passOver();
@@ -160,21 +163,27 @@ void SearchWorker::searchFile(FileJob job)
     const bool pseudo = job.folder ? job.folder->pseudo : os::OnPseudoFileSystem(file->Descriptor());
     if (pseudo)
         file->LimitReads(kPseudoFileBytes);
-    if (isZip) {
-        if (file->ReadFirstBlock(first_) && file->StartsWith("PK")) {
+    bool firstRead = false;
+    if (setup.request.SearchZip && source::IsArchiveName(job.folder ? job.name : text::FileNameOf(job.path))) {
+        // An archive is searched inside, after the walks. A file named .zip must begin as one
+        // does; any other name that says archive but holds none is searched as the file it is,
+        // when the user's masks took it.
+        firstRead = file->ReadFirstBlock(first_);
+        if (firstRead && (isZip ? file->StartsWith("PK") : source::LooksLikeArchive(file->FirstBytes()))) {
             out.archive = true;
             out.path = wholePath();
+            return passOver();
         }
-        return passOver();
+        if (isZip || job.archiveWalk || !firstRead)
+            return passOver();
     }
     // The memo keeps the counts of files the run may reach by another path (through a link, a
-    // second name, a second walk) and is asked once such paths may have been taken; extracted
-    // members never go through it (extraction may replace files).
+    // second name, a second walk) and is asked once such paths may have been taken.
     const bool hardLinked = file->LinkCount() > 1;
-    const bool memoize = !job.archive && (job.linked || hardLinked);
-    const bool askMemo = !job.archive && (job.mayRecur || hardLinked);
+    const bool memoize = job.linked || hardLinked;
+    const bool askMemo = job.mayRecur || hardLinked;
     const auto known = askMemo ? shared_.memo.find(file->Id(), file->Size(), file->ChangeStamp()) : std::nullopt;
-    if (!known && !file->ReadFirstBlock(first_)) {
+    if (!known && !firstRead && !file->ReadFirstBlock(first_)) {
         if (setup.unreadable) // errno from the read that failed
             setup.unreadable(wholePath(), errno);
         return passOver();
@@ -267,16 +276,12 @@ void SearchWorker::finish(FoundFile& found, std::uint64_t count, bool complete, 
             const FileJob& job = found.job;
             const std::string path = job.path.empty() ? job.folder->path + job.name : job.path;
             FileRow row;
-            // A member is named by its path inside the archive: two of one name in different
-            // folders of it stay apart.
-            const bool member = job.archive && path.starts_with(job.archive->folder);
-            row.name = member ? path.substr(job.archive->folder.size()) : text::FileNameOf(path);
-            row.folder = member ? job.archive->path : text::FolderOf(path);
+            row.name = text::FileNameOf(path);
+            row.folder = text::FolderOf(path);
             row.matches = count;
             row.type = found.type;
             row.size = found.size;
             row.modified = found.modified;
-            row.extractedCopy = member ? path : std::string();
             if (lister_)
                 out.lines = lister_->list(row).lines;
             out.row = std::move(row);
@@ -285,6 +290,15 @@ void SearchWorker::finish(FoundFile& found, std::uint64_t count, bool complete, 
     // A listing cut short by the stop would show a row with some of its lines.
     out.interrupted = !complete || shared_.stop.stop_requested();
     done(found.job.seq, std::move(out));
+}
+
+void SearchWorker::searchArchive(const FileJob& job)
+{
+    if (!archiveSearch_)
+        archiveSearch_.emplace(shared_.setup, shared_.stop, MemberTools{automata_, lineSearch_, first_, binary_, lister_ ? &*lister_ : nullptr});
+    const ArchiveToSearch& archive = *job.archive;
+    const auto started = [&](bool zip) { shared_.sink.progress(RunProgress{RunProgress::Kind::Extracting, archive.path, zip}); };
+    done(job.seq, archiveSearch_->search(archive.path, archive.folder, archive.scratch, started));
 }
 
 void SearchWorker::countStretch(const StretchTask& task)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchiveSearch.h"
 #include "OrderedDelivery.h"
 #include "source/SearchFile.h"
 #include "SearchRun.h"
@@ -98,6 +99,8 @@ private:
     // Hands on a file's outcome; a read that failed part way is told, and the file not listed.
     void finish(FoundFile& found, std::uint64_t count, bool complete, int readError = 0);
     void countBig(FoundFile found, source::SearchFile& file);
+    // Searches inside an archive met during the walks.
+    void searchArchive(const FileJob& job);
     source::CountResult countRange(int fd, std::uint64_t begin, std::uint64_t end);
 
     void progress(const std::function<const std::string&()>& path, std::uint64_t size);
@@ -108,6 +111,7 @@ private:
     source::LineSearch lineSearch_;
     source::Block first_, binary_;
     std::optional<MatchLister> lister_;
+    std::optional<ArchiveSearch> archiveSearch_; // made when the searcher meets its first archive
     std::vector<std::pair<std::uint64_t, FileOutcome>> done_;
 };
 

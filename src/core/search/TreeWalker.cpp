@@ -56,6 +56,13 @@ std::string TreeWalker::NormaliseDirectory(std::string dir)
     return dir;
 }
 
+void TreeWalker::walk(const std::string& start, NameTest test, bool subfolders)
+{
+    test_ = test;
+    walk(start, std::string(), subfolders);
+    test_ = nullptr;
+}
+
 void TreeWalker::walk(const std::string& start, const std::string& mask, bool subfolders)
 {
     mask_ = mask;
@@ -128,7 +135,7 @@ void TreeWalker::walkFolder(const std::string& path, os::UniqueFd fd, bool pseud
                 if (type == DT_DIR) {
                     if (subfolders_)
                         subdirs.push_back(Entry{name, link});
-                } else if (type == DT_REG && text::WildcardMatch(mask_, name)) {
+                } else if (type == DT_REG && (test_ != nullptr ? test_(name) : text::WildcardMatch(mask_, name))) {
                     files.push_back(Entry{name, link});
                 }
             }

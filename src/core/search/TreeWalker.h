@@ -7,6 +7,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -43,6 +44,9 @@ public:
     // reports no files). Without subfolders only the start folder's own files are reported.
     // Returns early once a stop is requested.
     void walk(const std::string& start, const std::string& mask, bool subfolders);
+    // The same with a test of names instead of a mask.
+    using NameTest = bool (*)(std::string_view name);
+    void walk(const std::string& start, NameTest test, bool subfolders);
 
     // Whether this walk (or one before it with this walker) has followed a link: the same file
     // may then be reached by two paths.
@@ -57,6 +61,7 @@ private:
 
     std::stop_token stop_;
     std::string mask_;
+    NameTest test_ = nullptr; // instead of the mask
     bool subfolders_ = false;
     std::vector<os::FileId> path_; // folders on the way down, against loops
     std::uint64_t device_ = 0; // of the folder being walked

@@ -14,6 +14,7 @@ FileJob FileRun::job(std::size_t k)
     j.archive = archive;
     j.mayRecur = mayRecur;
     j.linked = linked;
+    j.archiveWalk = archiveWalk;
     return j;
 }
 

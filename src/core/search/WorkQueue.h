@@ -17,11 +17,12 @@
 
 namespace qv {
 
-// An archive whose extracted members are being searched, and the folder they are in (ending in
-// "/"): a member's row names it by its path below that folder.
-struct ArchiveSource {
+// An archive to search inside, with the folder its members' copies go into and the folder for
+// scratch files (both ending in "/").
+struct ArchiveToSearch {
     std::string path;
     std::string folder;
+    std::string scratch;
 };
 
 // One file the walk found, numbered in walk order.
@@ -30,9 +31,10 @@ struct FileJob {
     std::shared_ptr<const OpenFolder> folder; // null: `path` is opened as it stands
     std::string name; // in `folder`
     std::string path; // the whole path; made by the searcher for a walk's file
-    std::shared_ptr<const ArchiveSource> archive; // for an archive member
+    std::shared_ptr<const ArchiveToSearch> archive; // to search inside, instead of a file
     bool mayRecur = false; // the run may have reached this file by another path
     bool linked = false; // reached through a link: another path may reach it too
+    bool archiveWalk = false; // met by the walk for archives alone, not by the user's masks
 };
 
 // Files that follow one another in the walk, of one folder, numbered from `seq` on; or a single
@@ -42,9 +44,10 @@ struct FileRun {
     std::shared_ptr<const OpenFolder> folder;
     std::vector<std::string> names;
     std::string path; // without a folder: the one file
-    std::shared_ptr<const ArchiveSource> archive;
+    std::shared_ptr<const ArchiveToSearch> archive;
     bool mayRecur = false;
     bool linked = false;
+    bool archiveWalk = false;
 
     [[nodiscard]] std::size_t size() const { return folder ? names.size() : 1; }
     // The k-th file of the run.

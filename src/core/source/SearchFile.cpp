@@ -2,6 +2,7 @@
 
 #include "FileSource.h"
 #include "FileStream.h"
+#include "PrefixedStream.h"
 #include "Utf16Stream.h"
 #include "regex/BufferSearch.h"
 #include "text/Simd.h"
@@ -92,6 +93,14 @@ std::optional<SearchFile> SearchFile::OpenAt(int directoryFd, const std::string&
     return file;
 }
 
+SearchFile SearchFile::FromStream(std::unique_ptr<ByteStream> stream, std::int64_t lastWrite)
+{
+    SearchFile file;
+    file.stream_ = std::move(stream);
+    file.lastWrite_ = lastWrite;
+    return file;
+}
+
 bool SearchFile::ReadFirstBlock(Block& scratch)
 {
     if (scratch.size() < kFirstBlock)
@@ -99,6 +108,23 @@ bool SearchFile::ReadFirstBlock(Block& scratch)
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kFirstBlock, readLimit_));
     std::size_t got = 0;
     eof_ = false;
+    if (stream_) {
+        while (got < want) {
+            const std::size_t n = stream_->read(std::span(scratch).subspan(got, want - got));
+            if (n == 0)
+                break;
+            got += n;
+        }
+        if (stream_->error() != 0) {
+            errno = stream_->error();
+            return false;
+        }
+        eof_ = got < want;
+        size_ = got;
+        first_ = std::string_view(reinterpret_cast<const char*>(scratch.data()), got);
+        block_ = &scratch;
+        return true;
+    }
     while (got < want) {
         const ssize_t n = ::read(fd_.get(), scratch.data() + got, want - got);
         if (n > 0) {
@@ -141,6 +167,8 @@ bool SearchFile::IsUtf16() const
 
 std::unique_ptr<ByteStream> SearchFile::RestStream()
 {
+    if (stream_)
+        return std::move(stream_);
     return std::make_unique<FileStream>(std::move(fd_), first_.size(), readLimit_);
 }
 
@@ -149,6 +177,8 @@ std::unique_ptr<ByteStream> SearchFile::TextStream()
     std::unique_ptr<ByteStream> text;
     if (const auto order = text::Utf16Mark(first_))
         text = std::make_unique<Utf16Stream>(RestStream(), *order, first_, eof_);
+    else if (stream_)
+        text = std::make_unique<PrefixedStream>(std::string(first_), RestStream());
     else
         text = std::make_unique<FileStream>(std::move(fd_), 0, readLimit_);
     first_ = {};

@@ -48,6 +48,9 @@ public:
     // Opens `name` relative to an open folder (a faster lookup than a whole path) and takes its
     // size and date, without reading yet.
     static std::optional<SearchFile> OpenAt(int directoryFd, const std::string& name);
+    // A text that is no file of its own (an archive member), read from its stream; its date as
+    // given, its size what the first block holds. Nothing is read yet.
+    static SearchFile FromStream(std::unique_ptr<ByteStream> stream, std::int64_t lastWrite);
     // Reads no further than this many bytes (for files that a kernel makes up as they are read).
     void LimitReads(std::uint64_t bytes) { readLimit_ = bytes; }
     // Reads the first block into `scratch`; false when the file cannot be read.
@@ -94,10 +97,11 @@ public:
 
 private:
     SearchFile() = default;
-    // The file after its first block, up to the read limit. Uses up the descriptor.
+    // The file after its first block, up to the read limit. Uses up the descriptor (or stream).
     std::unique_ptr<ByteStream> RestStream();
 
     os::UniqueFd fd_;
+    std::unique_ptr<ByteStream> stream_; // instead of the descriptor, for a member
     std::uint64_t size_ = 0;
     std::int64_t lastWrite_ = 0;
     std::string_view first_;

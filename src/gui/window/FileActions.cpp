@@ -60,19 +60,21 @@ void FileActions::lstLines1DblClick()
     }
 }
 
-bool FileActions::ConfirmZipCopy()
+bool FileActions::ConfirmZipCopy(bool zip)
 {
+    const QString archive = zip ? QStringLiteral("Zip file") : QStringLiteral("archive");
     return messages_.show(&owner_, QStringLiteral("Warning"),
-                          QStringLiteral("When opening or editing a file extracted from a Zip file,\nyou are working on a temporary "
+                          QStringLiteral("When opening or editing a file extracted from a %1,\nyou are working on a temporary "
                                          "copy of the extracted file.\nAny changes you make will NOT be saved to the original "
-                                         "Zip file.\nDo you want to proceed?"),
+                                         "%1.\nDo you want to proceed?")
+                              .arg(archive),
                           BoxIcon::Warning, MessageButtons::YesNo) == MessageAnswer::Yes;
 }
 
 void FileActions::Open1Click()
 {
     const FileRow* row = targetRow();
-    if (row == nullptr || (row->isArchiveMember() && !ConfirmZipCopy()))
+    if (row == nullptr || (row->isArchiveMember() && !ConfirmZipCopy(row->inZip)))
         return;
     launcher_.open(state_.CurrentFilePath, [this](const Launcher::Failure& failure) {
         if (failure.kind == Launcher::Failure::Kind::NoAssociation)
@@ -87,7 +89,7 @@ void FileActions::Open1Click()
 void FileActions::Edit1Click()
 {
     const FileRow* row = targetRow();
-    if (row == nullptr || (row->isArchiveMember() && !ConfirmZipCopy()))
+    if (row == nullptr || (row->isArchiveMember() && !ConfirmZipCopy(row->inZip)))
         return;
     // The command line is the editor, a blank and the file; the file goes as one argument, so
     // blanks in its path need no quotes.

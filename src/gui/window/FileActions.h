@@ -29,7 +29,7 @@ public:
     void Open1Click();
     void Edit1Click();
     // Opening or editing an archive member works on its extracted copy: the user is asked first.
-    bool ConfirmZipCopy();
+    bool ConfirmZipCopy(bool zip = true);
 
 private:
     // The selected row, its path stored as CurrentFilePath; nothing when none is selected.

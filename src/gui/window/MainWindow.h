@@ -68,7 +68,7 @@ public:
     void lstLines1DblClick() { actions_.lstLines1DblClick(); }
     void Open1Click() { actions_.Open1Click(); }
     void Edit1Click() { actions_.Edit1Click(); }
-    bool ConfirmZipCopy() { return actions_.ConfirmZipCopy(); }
+    bool ConfirmZipCopy(bool zip = true) { return actions_.ConfirmZipCopy(zip); }
     void RetrieveSearch1Click();
     void SaveSearch1Click();
     void Preferences1Click();

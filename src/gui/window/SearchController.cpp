@@ -23,7 +23,7 @@ public:
     struct Events {
         std::vector<FileRow> rows;
         std::optional<RunProgress> progress; // only the latest is worth showing
-        std::vector<std::string> archiveErrors;
+        std::vector<ArchiveProblem> archiveErrors;
         std::optional<RunSummary> finished;
     };
 
@@ -39,10 +39,10 @@ public:
         events_.rows.push_back(std::move(row));
     }
 
-    void archiveError(const std::string& archive, const std::string&) override
+    void archiveError(const std::string& archive, const std::string&, bool zip) override
     {
         std::lock_guard lock(mutex_);
-        events_.archiveErrors.push_back(archive);
+        events_.archiveErrors.push_back(ArchiveProblem{archive, zip});
     }
 
     void finished(const RunSummary& summary) override
@@ -173,10 +173,11 @@ void SearchController::drain()
     if (showingMessage_)
         return;
     while (!pendingErrors_.empty()) {
-        const std::string archive = pendingErrors_.front();
+        const ArchiveProblem problem = pendingErrors_.front();
         pendingErrors_.pop_front();
         showingMessage_ = true;
-        messages_.show(&owner_, QString::fromLatin1(kArchiveErrorCaption), ToQString(ArchiveErrorText(archive)), BoxIcon::Warning);
+        messages_.show(&owner_, ToQString(ArchiveErrorCaption(problem.zip)), ToQString(ArchiveErrorText(problem.archive, problem.zip)),
+                       BoxIcon::Warning);
         showingMessage_ = false;
         if (!run_)
             return;

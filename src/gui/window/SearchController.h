@@ -55,7 +55,12 @@ private:
     std::unique_ptr<SearchRun> run_;
     QTimer timer_;
     std::string decimalSeparator_; // the run's, for its summary
-    std::deque<std::string> pendingErrors_; // archives whose error box is still to show
+    // An archive whose error box is still to show, and whether it is a Zip archive.
+    struct ArchiveProblem {
+        std::string archive;
+        bool zip;
+    };
+    std::deque<ArchiveProblem> pendingErrors_;
     std::optional<RunSummary> pendingSummary_; // the run ended; shown once its boxes are
     bool showingMessage_ = false;
 };

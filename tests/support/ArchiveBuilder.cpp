@@ -1,0 +1,116 @@
+#include "support/ArchiveBuilder.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace qvtest {
+namespace {
+
+using Writer = std::unique_ptr<archive, int (*)(archive*)>;
+
+void check(archive* a, int status, const char* what)
+{
+    if (status < ARCHIVE_WARN)
+        throw std::runtime_error(std::string(what) + ": " + (archive_error_string(a) != nullptr ? archive_error_string(a) : "?"));
+}
+
+void setCompression(archive* a, Compression c)
+{
+    switch (c) {
+    case Compression::None: break;
+    case Compression::Gzip: check(a, archive_write_add_filter_gzip(a), "gzip"); break;
+    case Compression::Bzip2: check(a, archive_write_add_filter_bzip2(a), "bzip2"); break;
+    case Compression::Xz: check(a, archive_write_add_filter_xz(a), "xz"); break;
+    case Compression::Lzma: check(a, archive_write_add_filter_lzma(a), "lzma"); break;
+    case Compression::Zstd: check(a, archive_write_add_filter_zstd(a), "zstd"); break;
+    case Compression::Lz4: check(a, archive_write_add_filter_lz4(a), "lz4"); break;
+    case Compression::Compress: check(a, archive_write_add_filter_compress(a), "compress"); break;
+    }
+}
+
+void setFormat(archive* a, ArchiveKind k)
+{
+    switch (k) {
+    case ArchiveKind::Pax: check(a, archive_write_set_format_pax_restricted(a), "pax"); break;
+    case ArchiveKind::Ustar: check(a, archive_write_set_format_ustar(a), "ustar"); break;
+    case ArchiveKind::GnuTar: check(a, archive_write_set_format_gnutar(a), "gnutar"); break;
+    case ArchiveKind::SevenZip: check(a, archive_write_set_format_7zip(a), "7zip"); break;
+    case ArchiveKind::Cpio: check(a, archive_write_set_format_cpio_newc(a), "cpio"); break;
+    case ArchiveKind::Ar: check(a, archive_write_set_format_ar_svr4(a), "ar"); break;
+    case ArchiveKind::Iso9660:
+        check(a, archive_write_set_format_iso9660(a), "iso9660");
+        // Rock Ridge keeps the names and dates as given.
+        check(a, archive_write_set_format_option(a, "iso9660", "rockridge", "1"), "rockridge");
+        break;
+    case ArchiveKind::Zip: check(a, archive_write_set_format_zip(a), "zip"); break;
+    }
+}
+
+void writeEntry(archive* a, const ArchiveEntry& e)
+{
+    const std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(), archive_entry_free);
+    archive_entry_set_pathname(entry.get(), e.name.c_str());
+    archive_entry_set_mtime(entry.get(), static_cast<time_t>(e.modified), 0);
+    archive_entry_set_perm(entry.get(), 0644);
+    archive_entry_set_size(entry.get(), 0);
+    switch (e.kind) {
+    case ArchiveEntry::Kind::File:
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_size(entry.get(), static_cast<la_int64_t>(e.content.size() * e.repeat));
+        break;
+    case ArchiveEntry::Kind::Folder: archive_entry_set_filetype(entry.get(), AE_IFDIR); break;
+    case ArchiveEntry::Kind::Symlink:
+        archive_entry_set_filetype(entry.get(), AE_IFLNK);
+        archive_entry_set_symlink(entry.get(), e.content.c_str());
+        break;
+    case ArchiveEntry::Kind::Hardlink:
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_size(entry.get(), 0);
+        archive_entry_set_hardlink(entry.get(), e.content.c_str());
+        break;
+    case ArchiveEntry::Kind::Fifo: archive_entry_set_filetype(entry.get(), AE_IFIFO); break;
+    case ArchiveEntry::Kind::Device:
+        archive_entry_set_filetype(entry.get(), AE_IFCHR);
+        archive_entry_set_rdev(entry.get(), makedev(1, 3));
+        break;
+    }
+    check(a, archive_write_header(a, entry.get()), "header");
+    if (e.kind != ArchiveEntry::Kind::File || e.content.empty())
+        return;
+    for (unsigned k = 0; k < e.repeat; ++k)
+        if (archive_write_data(a, e.content.data(), e.content.size()) != static_cast<la_ssize_t>(e.content.size()))
+            check(a, ARCHIVE_FATAL, "data");
+}
+
+} // namespace
+
+void makeArchive(const std::string& path, ArchiveKind kind, Compression compression, const std::vector<ArchiveEntry>& entries)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const Writer a(archive_write_new(), archive_write_free);
+    setCompression(a.get(), compression);
+    setFormat(a.get(), kind);
+    check(a.get(), archive_write_open_filename(a.get(), path.c_str()), "open");
+    for (const ArchiveEntry& e : entries)
+        writeEntry(a.get(), e);
+    check(a.get(), archive_write_close(a.get()), "close");
+}
+
+void makeCompressed(const std::string& path, Compression compression, const std::string& content)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const Writer a(archive_write_new(), archive_write_free);
+    setCompression(a.get(), compression);
+    check(a.get(), archive_write_set_format_raw(a.get()), "raw");
+    check(a.get(), archive_write_open_filename(a.get(), path.c_str()), "open");
+    writeEntry(a.get(), ArchiveEntry{"data", content});
+    check(a.get(), archive_write_close(a.get()), "close");
+}
+
+} // namespace qvtest

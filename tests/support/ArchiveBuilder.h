@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+// One entry of an archive a test makes.
+struct ArchiveEntry {
+    enum class Kind { File, Folder, Symlink, Hardlink, Fifo, Device };
+    std::string name;
+    std::string content; // a file's bytes; a link's target
+    Kind kind = Kind::File;
+    long long modified = 1000000000; // the stored date, seconds since the epoch
+    unsigned repeat = 1; // a file's bytes are `content` this many times over
+};
+
+// The archive formats and compressions tests make archives in (with libarchive's writers).
+enum class ArchiveKind { Pax, Ustar, GnuTar, SevenZip, Cpio, Ar, Iso9660, Zip };
+enum class Compression { None, Gzip, Bzip2, Xz, Lzma, Zstd, Lz4, Compress };
+
+// Writes an archive of the entries; throws when libarchive refuses.
+void makeArchive(const std::string& path, ArchiveKind kind, Compression compression, const std::vector<ArchiveEntry>& entries);
+// Writes bytes compressed on their own, as gzip, xz or the like do to one file (no name stored).
+void makeCompressed(const std::string& path, Compression compression, const std::string& content);
+
+} // namespace qvtest
