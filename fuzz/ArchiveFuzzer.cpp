@@ -1,8 +1,11 @@
-// The Zip extractor on random archive bytes: everything lands inside the scratch folder as plain
-// files in real folders, nothing is a link, the bytes written stay within the limits, and every failure comes
-// through the message handler with a code.
-#include "search/ArchiveExtractor.h"
+// The archive search on random bytes, read as an archive of every kind it knows: copies land
+// inside their folder as plain files in real folders, nothing is a link, the bytes written stay
+// within the bound, scratch files go, and every failure comes as a reason.
 #include "os/TempBase.h"
+#include "regex/Regex.h"
+#include "search/ArchiveSearch.h"
+#include "search/SearchRun.h"
+#include "source/ArchiveReader.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,13 +26,15 @@ namespace {
 
 struct Scratch {
     qv::os::TempBase base;
-    std::string archive = base.path() + "input.zip";
+    std::string archive = base.path() + "input.tar.gz";
     std::string out = base.path() + "out/";
     std::string outside = base.path() + "outside/";
+    std::string scratch = base.path() + "scratch/";
     Scratch()
     {
         ::mkdir(out.c_str(), 0700);
         ::mkdir(outside.c_str(), 0700);
+        ::mkdir(scratch.c_str(), 0700);
     }
 };
 
@@ -88,29 +93,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("cannot write input", scratch.archive);
         ::close(fd);
     }
-    qv::ArchiveExtractor x;
-    x.archive = scratch.archive;
-    x.destination = scratch.out;
-    x.password = "quembrastolvin";
-    x.limits.maxTotalBytes = 8u << 20;
-    x.limits.maxMembers = 512;
-    x.limits.ratioFloor = 1u << 20;
-    x.onMessage = [](qv::ArchiveExtractor&, int code, const std::string& text) {
-        if (code < 0 || code > qv::ArchiveExtractor::kWriteFailed)
-            fail("unknown message code", std::to_string(code));
-        if (text.empty())
-            fail("empty message", std::to_string(code));
-    };
-    x.extractAll();
-    if (checkAndEmpty(scratch.out) > x.limits.maxTotalBytes)
+    qv::source::LooksLikeArchive(std::string_view(reinterpret_cast<const char*>(data), size));
+    // Every member matches: each one's copy is written, so every name and size is tried.
+    static const qv::RunSetup setup = [] {
+        qv::RunSetup s;
+        s.request.SearchText = ".";
+        s.request.FileSpecs = "*.*";
+        s.regex = std::get<qv::regex::RegexPtr>(qv::regex::Regex::compile(".", false));
+        return s;
+    }();
+    qv::ArchiveLimits limits;
+    limits.maxBytesWritten = 8u << 20;
+    limits.maxMembers = 512;
+    limits.unpack.ratioFloor = 1u << 20;
+    limits.keptBytes = 1u << 20;
+    qv::regex::Automata automata(setup.regex);
+    qv::source::LineSearch lines(automata);
+    qv::source::Block first, binary;
+    qv::ArchiveSearch search(setup, {}, qv::MemberTools{automata, lines, first, binary, nullptr}, limits);
+    const qv::FileOutcome o = search.search(scratch.archive, scratch.out, scratch.scratch, {});
+    if (o.archiveError && o.archiveError->empty())
+        fail("empty reason", "");
+    for (const qv::FileOutcome& m : o.members)
+        if (!m.row || m.row->extractedCopy.rfind(scratch.out, 0) != 0)
+            fail("member row outside its folder", m.row ? m.row->extractedCopy : "");
+    if (checkAndEmpty(scratch.out) > limits.maxBytesWritten)
         fail("more bytes written than allowed", "");
+    if (!isEmpty(scratch.scratch))
+        fail("scratch file left", "");
     if (!isEmpty(scratch.outside) || !isEmpty(scratch.base.path() + "out/../outside/"))
         fail("wrote outside the folder", "");
     // Nothing but the input, the output folder and the decoy may sit in the scratch base.
     DIR* d = ::opendir(scratch.base.path().c_str());
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (name != "." && name != ".." && name != "input.zip" && name != "out" && name != "outside")
+        if (name != "." && name != ".." && name != "input.tar.gz" && name != "out" && name != "outside" && name != "scratch")
             fail("stray entry beside the folder", name);
     }
     ::closedir(d);

@@ -30,7 +30,9 @@ const char* const kHelp = "Usage: qvsearch [OPTION]... SEARCH-TEXT [PATH]...\n"
                           "  -s, --case           case-sensitive search\n"
                           "  -w, --word           match whole words only\n"
                           "  -F, --literal        literal: no regular expressions\n"
-                          "  -z, --zip            search inside Zip archives too\n"
+                          "  -z, --archives, --zip  search inside archives and compressed files too\n"
+                          "                       (zip, jar, tar, 7z, rar, cpio, ar, deb, iso; gz, bz2, xz,\n"
+                          "                       lzma, zst, lz4, Z; archives inside them three deep)\n"
                           "      --no-text        do not search text files\n"
                           "      --no-binary      do not search binary files\n"
                           "  -f, --files=SPEC     file specification, masks separated by commas (default \"*.*\")\n"
@@ -59,6 +61,7 @@ const option kLongOptions[] = {
     {"case", no_argument, nullptr, 's'},
     {"word", no_argument, nullptr, 'w'},
     {"literal", no_argument, nullptr, 'F'},
+    {"archives", no_argument, nullptr, 'z'},
     {"zip", no_argument, nullptr, 'z'},
     {"no-text", no_argument, nullptr, kNoText},
     {"no-binary", no_argument, nullptr, kNoBinary},

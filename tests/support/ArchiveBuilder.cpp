@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <filesystem>
+#include <locale.h>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -88,11 +89,32 @@ void writeEntry(archive* a, const ArchiveEntry& e)
             check(a, ARCHIVE_FATAL, "data");
 }
 
+void makeFolderOf(const std::string& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder);
+}
+
 } // namespace
+
+// Names are given in UTF-8: libarchive reads them in the current locale's character set.
+class InUtf8 {
+public:
+    InUtf8() : previous_(::uselocale(utf8_)) { }
+    ~InUtf8() { ::uselocale(previous_); }
+    InUtf8(const InUtf8&) = delete;
+    InUtf8& operator=(const InUtf8&) = delete;
+
+private:
+    locale_t utf8_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    locale_t previous_;
+};
 
 void makeArchive(const std::string& path, ArchiveKind kind, Compression compression, const std::vector<ArchiveEntry>& entries)
 {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const InUtf8 utf8;
+    makeFolderOf(path);
     const Writer a(archive_write_new(), archive_write_free);
     setCompression(a.get(), compression);
     setFormat(a.get(), kind);
@@ -104,7 +126,7 @@ void makeArchive(const std::string& path, ArchiveKind kind, Compression compress
 
 void makeCompressed(const std::string& path, Compression compression, const std::string& content)
 {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    makeFolderOf(path);
     const Writer a(archive_write_new(), archive_write_free);
     setCompression(a.get(), compression);
     check(a.get(), archive_write_set_format_raw(a.get()), "raw");

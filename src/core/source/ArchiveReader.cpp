@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <locale.h>
 #include <unistd.h>
 
 namespace qv::source {
@@ -33,6 +34,29 @@ private:
 namespace {
 
 constexpr std::size_t kReadBlock = std::size_t{128} << 10;
+
+// libarchive turns names into the current locale's character set. So that a name reads the same
+// in the window (whose toolkit runs in a UTF-8 locale) and in qvsearch (which runs in the C
+// locale), the thread reading an archive works in UTF-8 while libarchive is at work.
+class Utf8Names {
+public:
+    Utf8Names() : previous_(utf8() != static_cast<locale_t>(nullptr) ? ::uselocale(utf8()) : static_cast<locale_t>(nullptr)) { }
+    ~Utf8Names()
+    {
+        if (previous_ != static_cast<locale_t>(nullptr))
+            ::uselocale(previous_);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+    static locale_t utf8()
+    {
+        static const locale_t loc = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        return loc;
+    }
+    locale_t previous_;
+};
 
 // The formats by name: every reader libarchive has would take more than archives (its mtree
 // reader reads plain text as one). A Zip archive is read by its central directory, as Zip tools
@@ -142,6 +166,7 @@ Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::Started(archive* a, int o
 
 Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::Open(const std::string& path, const std::string& password, const UnpackLimits& limits)
 {
+    const Utf8Names utf8;
     archive* a = archive_read_new();
     enableFormats(a);
     if (!password.empty())
@@ -162,6 +187,7 @@ Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::Open(const std::string& p
 Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::OpenMemory(std::string_view bytes, const std::string& password,
                                                                   const UnpackLimits& limits)
 {
+    const Utf8Names utf8;
     archive* a = archive_read_new();
     enableFormats(a);
     if (!password.empty())
@@ -183,6 +209,7 @@ Outcome<std::optional<ArchiveMember>> ArchiveReader::next()
 Outcome<std::optional<ArchiveMember>> ArchiveReader::readHeader()
 {
     using Result = Outcome<std::optional<ArchiveMember>>;
+    const Utf8Names utf8;
     if (failed_)
         return Result::failed(error_);
     archive_entry* e = nullptr;
@@ -211,6 +238,7 @@ std::size_t ArchiveReader::read(std::uint8_t* out, std::size_t size)
 {
     if (failed_ || size == 0)
         return 0;
+    const Utf8Names utf8;
     const la_ssize_t n = archive_read_data(a_, out, size);
     if (n < 0) {
         failed_ = true;
@@ -253,6 +281,7 @@ bool ArchiveReader::skip(const std::stop_token& stop)
 
 bool LooksLikeArchive(std::string_view firstBytes)
 {
+    const Utf8Names utf8;
     archive* a = archive_read_new();
     enableFormats(a, true);
     bool archiveLike = false;
