@@ -1,6 +1,7 @@
 // View, Open and Edit on the selected result row.
 #include "viewer/FileViewer.h"
 #include "viewer/TextView.h"
+#include "support/ArchiveBuilder.h"
 #include "support/ZipBuilder.h"
 #include "gui/WindowFixture.h"
 
@@ -127,6 +128,46 @@ TEST_F(FileActionsTest, OpenAndEditAskFirstForArchiveMembers)
     messages.answers = {qv::MessageAnswer::Yes};
     w->Open1Click();
     EXPECT_EQ(launcher.opened.size(), 1U);
+}
+
+TEST_F(FileActionsTest, MembersOfATarXzAndOfAGzFileAreListedViewedAndOpenedAsArchiveCopies)
+{
+    qvtest::makeArchive(dir.path() + "docs.tar.xz", qvtest::ArchiveKind::Pax, qvtest::Compression::Xz,
+                        {{"notes/todo.txt", "buy milk\nx marks the spot\nand x again\n"}});
+    qvtest::makeCompressed(dir.path() + "app.log.gz", qvtest::Compression::Gzip, "start\nan x here\nend\n");
+    auto w = openWithLauncher();
+    w->chkSearchZip->setChecked(true);
+    search(*w, "x");
+    ASSERT_EQ(names(*w), (std::vector<std::string>{"app.log", "notes/todo.txt"}));
+    const struct {
+        std::string archive;
+        std::vector<std::uint64_t> lines;
+        std::string firstText;
+    } expected[] = {{"app.log.gz", {2}, "an x here"}, {"docs.tar.xz", {2, 3}, "x marks the spot"}};
+    for (int k = 0; k < 2; ++k) {
+        const auto& e = expected[k];
+        SCOPED_TRACE(e.archive);
+        w->lstFiles1->selectRow(k);
+        w->ListMatches1();
+        waitForListing(*w);
+        ASSERT_EQ(w->lines1.rowCount(), static_cast<int>(e.lines.size()));
+        EXPECT_EQ(w->lines1.rows()[0].line, e.lines[0]);
+        EXPECT_EQ(w->lines1.rows()[0].text, e.firstText);
+        const qv::FileRow& row = w->files1.rows()[static_cast<std::size_t>(k)];
+        const auto seen = viewerOf([&] { w->View1Click(); });
+        EXPECT_EQ(seen.first, QString::fromStdString("File Viewer - " + row.name + " (in " + dir.path() + e.archive + ")"));
+        EXPECT_EQ(w->state().CurrentFilePath, row.extractedCopy);
+        EXPECT_NE(qvtest::readFile(row.extractedCopy).find(e.firstText), std::string::npos);
+        // Open and Edit warn that the file is a copy taken out of an archive.
+        messages.boxes.clear();
+        messages.answers = {qv::MessageAnswer::No};
+        w->Open1Click();
+        ASSERT_EQ(messages.boxes.size(), 1U);
+        EXPECT_EQ(messages.boxes[0].text, "When opening or editing a file extracted from an archive,\nyou are working on a temporary copy of "
+                                          "the extracted file.\nAny changes you make will NOT be saved to the original archive.\n"
+                                          "Do you want to proceed?");
+    }
+    EXPECT_TRUE(launcher.opened.empty());
 }
 
 TEST_F(FileActionsTest, EditPassesAPathWithBlanksAsOneArgument)

@@ -5,6 +5,7 @@
 #include "widgets/HintSwitch.h"
 #include "store/PreferenceSet.h"
 #include "support/HostileText.h"
+#include "support/ArchiveBuilder.h"
 #include "support/ZipBuilder.h"
 #include "gui/WindowFixture.h"
 
@@ -363,6 +364,31 @@ TEST_F(WindowFixture, ExtractionFoldersAreGoneAfterClose)
     EXPECT_FALSE(std::filesystem::exists(base + "1"));
     w.reset();
     EXPECT_FALSE(std::filesystem::exists(base));
+}
+
+TEST_F(WindowFixture, AnArchiveThatCannotBeReadIsNamedInTheWordsOfItsKind)
+{
+    dir.write("cut.zip", "PK\x03\x04 and nothing a Zip archive would hold");
+    std::string lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += "line " + std::to_string(i * 7919 % 100003) + "\n";
+    qvtest::makeArchive(dir.path() + "cut.tar.gz", qvtest::ArchiveKind::Pax, qvtest::Compression::Gzip,
+                        {{"a.txt", "needle\n"}, {"b.txt", lines}});
+    const std::string bytes = qvtest::readFile(dir.path() + "cut.tar.gz");
+    dir.write("cut.tar.gz", bytes.substr(0, bytes.size() / 2));
+    auto w = openOnFolder();
+    w->chkSearchZip->setChecked(true);
+    search(*w, "needle");
+    EXPECT_EQ(names(*w), V{"a.txt"}); // what came before the damage
+    ASSERT_EQ(messages.boxes.size(), 2U);
+    EXPECT_EQ(messages.boxes[0].caption, "Archive Error");
+    EXPECT_EQ(messages.boxes[0].text, QString::fromStdString("Error in archive: " + dir.path() +
+                                                              "cut.tar.gz\n\nThis file will not be searched, but processing\nwill "
+                                                              "continue for other files."));
+    EXPECT_EQ(messages.boxes[1].caption, "Zip File Error");
+    EXPECT_EQ(messages.boxes[1].text, QString::fromStdString("Error in Zip file: " + dir.path() +
+                                                              "cut.zip\n\nThis file will not be searched, but processing\nwill "
+                                                              "continue for other files."));
 }
 
 TEST_F(WindowFixture, LayoutsByScreenSize)

@@ -4,6 +4,8 @@
 #include "search/MatchListing.h"
 #include "search/SearchRun.h"
 #include "os/TempBase.h"
+#include "support/ArchiveBuilder.h"
+#include "support/Process.h"
 #include "support/RunRecorder.h"
 #include "support/TempDir.h"
 #include "support/ZipBuilder.h"
@@ -265,37 +267,44 @@ TEST_F(ArchiveTest, AStopBeforeTheArchivePhaseExtractsNothing)
 
 TEST_F(ArchiveTest, AStopInsideAMemberEndsTheRunAndLeavesNoCopy)
 {
-    // A member big enough that it is still being unpacked and searched when the stop comes.
-    qvtest::makeZip(dir.path() + "big.zip", {{"huge.txt", std::string(256u << 20, 'n') + "needle"}, {"later.txt", "needle"}});
-    qv::SearchRequest r;
-    r.StartDirectory = dir.path();
-    r.SearchText = "needle";
-    r.SearchZip = true;
-    qv::RunSetup setup;
-    setup.request = r;
-    setup.regex = qv::PrepareRequest(r).regex;
-    setup.targets.folders = {dir.path()};
-    setup.temporaryFolder = [base = temp->path()] { return base; };
-    qvtest::RunRecorder out;
-    std::atomic<bool> extracting{false};
-    out.stopWhen = [&](const qvtest::RunRecorder& seen) {
-        extracting = extracting || seen.sawStatus("Extracting Zip file " + dir.path() + "big.zip");
-        return false;
-    };
-    qv::SearchRun run(setup, out);
-    out.run = &run;
-    run.start();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!extracting && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    run.requestStop();
-    run.wait();
-    ASSERT_EQ(out.finishedCalls, 1);
-    EXPECT_TRUE(out.summary.cancelled);
-    EXPECT_TRUE(out.rows.empty());
-    EXPECT_TRUE(extracted().empty()) << "neither the cut member nor a later one";
-    EXPECT_EQ(out.summary.extractionFolders, V{temp->path() + "1/"}); // still to be deleted
+    // A member big enough that it is still being unpacked and searched when the stop comes: in a
+    // Zip archive, and in the one solid block of a 7z archive.
+    qvtest::makeZip(dir.path() + "z/big.zip", {{"huge.txt", std::string(256u << 20, 'n') + "needle"}, {"later.txt", "needle"}});
+    qvtest::ArchiveEntry huge{"huge.txt", std::string(1u << 20, 'n')};
+    huge.repeat = 256;
+    qvtest::makeArchive(dir.path() + "s/big.7z", qvtest::ArchiveKind::SevenZip, qvtest::Compression::None, {huge, {"later.txt", "needle"}},
+                        "7zip:compression=deflate");
+    for (const std::string folder : {"z/", "s/"}) {
+        SCOPED_TRACE(folder);
+        qv::SearchRequest r;
+        r.StartDirectory = dir.path() + folder;
+        r.SearchText = "needle";
+        r.SearchZip = true;
+        qv::RunSetup setup;
+        setup.request = r;
+        setup.regex = qv::PrepareRequest(r).regex;
+        setup.targets.folders = {r.StartDirectory};
+        setup.temporaryFolder = [base = temp->path()] { return base; };
+        qvtest::RunRecorder out;
+        std::atomic<bool> extracting{false};
+        out.stopWhen = [&](const qvtest::RunRecorder& seen) {
+            extracting = extracting || (!seen.statuses.empty() && seen.statuses.back().starts_with("Extracting"));
+            return false;
+        };
+        qv::SearchRun run(setup, out);
+        out.run = &run;
+        run.start();
+        EXPECT_TRUE(qvtest::eventually([&] { return extracting.load(); }, 30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        run.requestStop();
+        run.wait();
+        ASSERT_EQ(out.finishedCalls, 1);
+        EXPECT_TRUE(out.summary.cancelled);
+        EXPECT_TRUE(out.rows.empty());
+        EXPECT_TRUE(extracted().empty()) << "neither the cut member nor a later one";
+        ASSERT_EQ(out.summary.extractionFolders.size(), 1U); // still to be deleted
+        qv::DeleteExtractionFolders(out.summary.extractionFolders);
+    }
 }
 
 TEST(ExtractionFolder, MemberPathsStayInsideTheFolder)

@@ -111,13 +111,16 @@ private:
     locale_t previous_;
 };
 
-void makeArchive(const std::string& path, ArchiveKind kind, Compression compression, const std::vector<ArchiveEntry>& entries)
+void makeArchive(const std::string& path, ArchiveKind kind, Compression compression, const std::vector<ArchiveEntry>& entries,
+                 const std::string& options)
 {
     const InUtf8 utf8;
     makeFolderOf(path);
     const Writer a(archive_write_new(), archive_write_free);
     setCompression(a.get(), compression);
     setFormat(a.get(), kind);
+    if (!options.empty())
+        check(a.get(), archive_write_set_options(a.get(), options.c_str()), "options");
     check(a.get(), archive_write_open_filename(a.get(), path.c_str()), "open");
     for (const ArchiveEntry& e : entries)
         writeEntry(a.get(), e);

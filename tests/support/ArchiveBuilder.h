@@ -19,8 +19,10 @@ struct ArchiveEntry {
 enum class ArchiveKind { Pax, Ustar, GnuTar, SevenZip, Cpio, Ar, Iso9660, Zip };
 enum class Compression { None, Gzip, Bzip2, Xz, Lzma, Zstd, Lz4, Compress };
 
-// Writes an archive of the entries; throws when libarchive refuses.
-void makeArchive(const std::string& path, ArchiveKind kind, Compression compression, const std::vector<ArchiveEntry>& entries);
+// Writes an archive of the entries; throws when libarchive refuses. `options` are libarchive's
+// format options ("7zip:compression=deflate").
+void makeArchive(const std::string& path, ArchiveKind kind, Compression compression, const std::vector<ArchiveEntry>& entries,
+                 const std::string& options = {});
 // Writes bytes compressed on their own, as gzip, xz or the like do to one file (no name stored).
 void makeCompressed(const std::string& path, Compression compression, const std::string& content);
 

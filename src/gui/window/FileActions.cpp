@@ -62,12 +62,13 @@ void FileActions::lstLines1DblClick()
 
 bool FileActions::ConfirmZipCopy(bool zip)
 {
-    const QString archive = zip ? QStringLiteral("Zip file") : QStringLiteral("archive");
+    const QString from = zip ? QStringLiteral("a Zip file") : QStringLiteral("an archive");
+    const QString original = zip ? QStringLiteral("Zip file") : QStringLiteral("archive");
     return messages_.show(&owner_, QStringLiteral("Warning"),
-                          QStringLiteral("When opening or editing a file extracted from a %1,\nyou are working on a temporary "
+                          QStringLiteral("When opening or editing a file extracted from %1,\nyou are working on a temporary "
                                          "copy of the extracted file.\nAny changes you make will NOT be saved to the original "
-                                         "%1.\nDo you want to proceed?")
-                              .arg(archive),
+                                         "%2.\nDo you want to proceed?")
+                              .arg(from, original),
                           BoxIcon::Warning, MessageButtons::YesNo) == MessageAnswer::Yes;
 }
 
