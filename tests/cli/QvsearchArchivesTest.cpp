@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -35,6 +36,35 @@ std::vector<ArchiveEntry> members(bool flat)
     return {report, {"data.bin", kData}, {"notes.txt", "no match"}};
 }
 
+// Makes an archive of members(flat) at the path it is given, and checks that qvsearch finds,
+// lists and copies its members.
+void expectSearchedInside(const std::string& name, const std::function<void(const std::string&, bool)>& make, bool flat)
+{
+    SCOPED_TRACE(name);
+    qvtest::TempDir dir;
+    make(dir.path() + name, flat);
+    const CliRun r = qvsearch(dir, {"-z", "-n", "invoice", "."});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const V lines = outputLines(r.out);
+    const std::string report = flat ? "report.txt" : "docs/report.txt";
+    // A walk of the unpacked folder's order: its files, then its folders.
+    ASSERT_EQ(rowNames(r.out), (V{"data.bin", report})) << r.out;
+    ASSERT_EQ(lines.size(), 5U) << r.out;
+    const V bin = fields(lines[0]), text = fields(lines[2]);
+    EXPECT_EQ(bin[1], "./" + name);
+    EXPECT_EQ(bin[2], "1");
+    EXPECT_EQ(bin[3], "B");
+    EXPECT_EQ(text[1], "./" + name);
+    EXPECT_EQ(text[2], "2");
+    EXPECT_EQ(text[3], "T");
+    EXPECT_EQ(text[4], std::to_string(kReport.size()));
+    EXPECT_TRUE(contains(text[5], "2001")) << text[5];
+    EXPECT_EQ(lines[3], "\t1\tan invoice");
+    EXPECT_EQ(lines[4], "\t3\tinvoice again");
+    EXPECT_TRUE(text[6].ends_with("/" + name + "/" + report)) << text[6];
+    EXPECT_TRUE(contains(r.err, "Found 3 matches in 2 files of 3 searched")) << r.err;
+}
+
 TEST(QvsearchArchives, EveryFormatIsSearchedInsideWithRowsListingsCopiesAndDates)
 {
     const struct {
@@ -53,31 +83,28 @@ TEST(QvsearchArchives, EveryFormatIsSearchedInsideWithRowsListingsCopiesAndDates
         {"a.iso", ArchiveKind::Iso9660, Compression::None},      {"a.zip", ArchiveKind::Zip, Compression::None},
         {"a.jar", ArchiveKind::Zip, Compression::None},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& c : cases)
+        expectSearchedInside(
+            c.name, [&](const std::string& path, bool flat) { qvtest::makeArchive(path, c.kind, c.compression, members(flat)); },
+            c.kind == ArchiveKind::Ar); // ar keeps no folders
+    // RAR cannot be made with free tools: stored files written as the format lays them out.
+    for (const int version : {4, 5})
+        expectSearchedInside(
+            "v" + std::to_string(version) + ".rar",
+            [&](const std::string& path, bool) { qvtest::makeStoredRar(path, version, members(false)); }, false);
+}
+
+TEST(QvsearchArchives, EncryptedRarMembersAreAnErrorAndNeverSearchedAsContent)
+{
+    // The bytes here are the text itself, so a search of them as content would find it.
+    for (const int version : {4, 5}) {
+        SCOPED_TRACE(version);
         qvtest::TempDir dir;
-        const bool flat = c.kind == ArchiveKind::Ar; // ar keeps no folders
-        qvtest::makeArchive(dir.path() + c.name, c.kind, c.compression, members(flat));
-        const CliRun r = qvsearch(dir, {"-z", "-n", "invoice", "."});
-        EXPECT_EQ(r.status, 0) << r.err;
-        const V lines = outputLines(r.out);
-        const std::string report = flat ? "report.txt" : "docs/report.txt";
-        // A walk of the unpacked folder's order: its files, then its folders.
-        ASSERT_EQ(rowNames(r.out), (V{"data.bin", report})) << r.out;
-        ASSERT_EQ(lines.size(), 5U) << r.out;
-        const V bin = fields(lines[0]), text = fields(lines[2]);
-        EXPECT_EQ(bin[1], "./" + c.name);
-        EXPECT_EQ(bin[2], "1");
-        EXPECT_EQ(bin[3], "B");
-        EXPECT_EQ(text[1], "./" + c.name);
-        EXPECT_EQ(text[2], "2");
-        EXPECT_EQ(text[3], "T");
-        EXPECT_EQ(text[4], std::to_string(kReport.size()));
-        EXPECT_TRUE(contains(text[5], "2001")) << text[5];
-        EXPECT_EQ(lines[3], "\t1\tan invoice");
-        EXPECT_EQ(lines[4], "\t3\tinvoice again");
-        EXPECT_TRUE(text[6].ends_with("/" + c.name + "/" + report)) << text[6];
-        EXPECT_TRUE(contains(r.err, "Found 3 matches in 2 files of 3 searched")) << r.err;
+        qvtest::makeStoredRar(dir.path() + "secret.rar", version, {{"a.txt", "an invoice in plain sight"}}, true);
+        const CliRun r = qvsearch(dir, {"-z", "invoice", "."});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(contains(r.err, "Archive Error: Error in archive: ./secret.rar")) << r.err;
     }
 }
 

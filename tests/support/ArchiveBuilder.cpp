@@ -2,8 +2,11 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <locale.h>
 #include <memory>
 #include <stdexcept>
@@ -136,6 +139,125 @@ void makeCompressed(const std::string& path, Compression compression, const std:
     check(a.get(), archive_write_open_filename(a.get(), path.c_str()), "open");
     writeEntry(a.get(), ArchiveEntry{"data", content});
     check(a.get(), archive_write_close(a.get()), "close");
+}
+
+namespace {
+
+void vint(std::string& out, std::uint64_t v)
+{
+    do {
+        auto b = static_cast<unsigned char>(v & 0x7F);
+        v >>= 7;
+        if (v != 0)
+            b |= 0x80;
+        out += static_cast<char>(b);
+    } while (v != 0);
+}
+
+void le(std::string& out, std::uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t crcOf(const std::string& bytes)
+{
+    return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+// A RAR 5 block: CRC32 of what follows, the size of the rest, the rest.
+std::string rar5Block(const std::string& body)
+{
+    std::string sized;
+    vint(sized, body.size());
+    sized += body;
+    std::string block;
+    le(block, crcOf(sized), 4);
+    return block + sized;
+}
+
+std::string rar5(const std::vector<ArchiveEntry>& entries, bool encrypted)
+{
+    std::string out("Rar!\x1A\x07\x01\x00", 8);
+    out += rar5Block(std::string("\x01\x00\x00", 3)); // the main header: no flags
+    for (const ArchiveEntry& e : entries) {
+        std::string extra;
+        if (encrypted) {
+            std::string record;
+            vint(record, 0x01); // file encryption: AES-256, version 0, no flags
+            vint(record, 0);
+            vint(record, 0);
+            record += '\x0F'; // KDF count
+            record += std::string(32, '\x5A'); // salt and IV
+            vint(extra, record.size());
+            extra += record;
+        }
+        std::string body;
+        vint(body, 2); // a file
+        vint(body, (encrypted ? 0x01 : 0) | 0x02); // an extra area, a data area
+        if (encrypted)
+            vint(body, extra.size());
+        vint(body, e.content.size());
+        vint(body, 0x02 | 0x04); // a Unix time and a CRC32 follow
+        vint(body, e.content.size());
+        vint(body, 0100644); // a plain file, as st_mode says it
+        le(body, static_cast<std::uint64_t>(e.modified), 4);
+        le(body, crcOf(e.content), 4);
+        vint(body, 0); // stored
+        vint(body, 1); // made on Unix
+        vint(body, e.name.size());
+        body += e.name + extra;
+        out += rar5Block(body) + e.content;
+    }
+    return out + rar5Block(std::string("\x05\x00\x00", 3));
+}
+
+// A RAR 4 block: the low half of the CRC32 of what follows, then it.
+std::string rar4Block(const std::string& body)
+{
+    std::string block;
+    le(block, crcOf(body) & 0xFFFF, 2);
+    return block + body;
+}
+
+std::uint32_t dosTime(long long seconds)
+{
+    const auto t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    return static_cast<std::uint32_t>((local.tm_year - 80) << 25 | (local.tm_mon + 1) << 21 | local.tm_mday << 16 | local.tm_hour << 11 |
+                                      local.tm_min << 5 | local.tm_sec / 2);
+}
+
+std::string rar4(const std::vector<ArchiveEntry>& entries, bool encrypted)
+{
+    std::string out("Rar!\x1A\x07\x00", 7);
+    out += rar4Block(std::string("\x73\x00\x00\x0D\x00\x00\x00\x00\x00\x00\x00", 11)); // the archive header
+    for (const ArchiveEntry& e : entries) {
+        std::string body;
+        body += '\x74';
+        le(body, 0x8000 | (encrypted ? 0x04 : 0), 2); // the data's size follows; encrypted
+        le(body, 32 + e.name.size(), 2);
+        le(body, e.content.size(), 4);
+        le(body, e.content.size(), 4);
+        body += '\x03'; // made on Unix
+        le(body, crcOf(e.content), 4);
+        le(body, dosTime(e.modified), 4);
+        body += '\x1D'; // version 2.9 unpacks it
+        body += '\x30'; // stored
+        le(body, e.name.size(), 2);
+        le(body, 0100644, 4); // a plain file, as st_mode says it
+        out += rar4Block(body + e.name) + e.content;
+    }
+    return out + rar4Block(std::string("\x7B\x00\x40\x07\x00", 5));
+}
+
+} // namespace
+
+void makeStoredRar(const std::string& path, int version, const std::vector<ArchiveEntry>& entries, bool encrypted)
+{
+    makeFolderOf(path);
+    std::ofstream(path, std::ios::binary) << (version == 5 ? rar5(entries, encrypted) : rar4(entries, encrypted));
 }
 
 } // namespace qvtest

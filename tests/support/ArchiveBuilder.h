@@ -26,4 +26,9 @@ void makeArchive(const std::string& path, ArchiveKind kind, Compression compress
 // Writes bytes compressed on their own, as gzip, xz or the like do to one file (no name stored).
 void makeCompressed(const std::string& path, Compression compression, const std::string& content);
 
+// Writes a RAR archive of stored (uncompressed) files, version 4 or 5, byte by byte as the RAR
+// format's description lays it out (no free tool writes RAR); 7-Zip's test of it passes. With
+// `encrypted`, each file is marked as encrypted with AES (and its bytes are not the content).
+void makeStoredRar(const std::string& path, int version, const std::vector<ArchiveEntry>& entries, bool encrypted = false);
+
 } // namespace qvtest

@@ -172,6 +172,10 @@ void ArchiveSearch::readMember(Level& level, const source::ArchiveMember& stored
     // Folders are made for their members; links, devices and FIFOs are never made or followed.
     if (stored.kind != source::ArchiveMember::Kind::File)
         return skip(level);
+    // Only Zip members are decrypted (with the program's password): the bytes of any other
+    // encrypted member are never taken for its content.
+    if (stored.encrypted && level.reader.format() != source::ArchiveFormat::Zip)
+        return levelFailed(level, stored.name + ": encrypted, which cannot be read");
     const std::string name = stored.name.empty() ? source::CompressedMemberName(level.fileName) : stored.name;
     std::vector<std::string> parts = ExtractionFolder::MemberPath(name);
     if (parts.empty())

@@ -1,5 +1,7 @@
 #include "ArchiveReader.h"
 
+#include "Rar5Encryption.h"
+
 #include "text/AsciiCase.h"
 #include "text/Charset.h"
 #include "text/Utf8.h"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <locale.h>
 #include <unistd.h>
@@ -154,12 +157,15 @@ ArchiveReader::~ArchiveReader()
     archive_read_free(a_);
 }
 
-Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::Started(archive* a, int opened, std::string_view start, const UnpackLimits& limits)
+Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::Started(archive* a, int opened, std::string_view start, const UnpackLimits& limits,
+                                                               std::string path, std::string_view memory)
 {
     std::unique_ptr<ArchiveReader> reader(new ArchiveReader(a, limits));
     if (opened != ARCHIVE_OK)
         return Outcome<std::unique_ptr<ArchiveReader>>::failed(errorOf(a, "cannot be read"));
     reader->storesName_ = gzipStoresName(start);
+    reader->path_ = std::move(path);
+    reader->memory_ = memory;
     reader->first_ = reader->readHeader();
     return reader;
 }
@@ -181,7 +187,7 @@ Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::Open(const std::string& p
         ::close(fd);
     }
     const int opened = archive_read_open_filename(a, path.c_str(), kReadBlock);
-    return Started(a, opened, std::string_view(start, got), limits);
+    return Started(a, opened, std::string_view(start, got), limits, path, {});
 }
 
 Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::OpenMemory(std::string_view bytes, const std::string& password,
@@ -193,7 +199,7 @@ Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::OpenMemory(std::string_vi
     if (!password.empty())
         archive_read_add_passphrase(a, password.c_str());
     const int opened = archive_read_open_memory(a, bytes.data(), bytes.size());
-    return Started(a, opened, bytes.substr(0, 4), limits);
+    return Started(a, opened, bytes.substr(0, 4), limits, {}, bytes);
 }
 
 Outcome<std::optional<ArchiveMember>> ArchiveReader::next()
@@ -225,13 +231,36 @@ Outcome<std::optional<ArchiveMember>> ArchiveReader::readHeader()
     format_ = *format;
     ArchiveMember m;
     m.kind = kindOf(e);
-    m.encrypted = archive_entry_is_encrypted(e) != 0;
+    m.encrypted = archive_entry_is_encrypted(e) != 0 || rar5Encrypted(entries_++);
     if (format_ != ArchiveFormat::Compressed || storesName_)
         m.name = memberName(e, format_);
     // A compressed single file with no date stored says 0.
     if (archive_entry_mtime_is_set(e) != 0 && (format_ != ArchiveFormat::Compressed || archive_entry_mtime(e) != 0))
         m.modified = static_cast<std::int64_t>(archive_entry_mtime(e));
     return std::optional<ArchiveMember>(std::move(m));
+}
+
+bool ArchiveReader::rar5Encrypted(std::uint64_t entry)
+{
+    if ((archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_RAR_V5)
+        return false;
+    if (!rar5Encrypted_) {
+        const int fd = memory_.data() == nullptr ? ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
+        rar5Encrypted_ = Rar5EncryptedFiles([&](std::uint64_t at, std::uint8_t* out, std::size_t n) -> std::size_t {
+            if (memory_.data() != nullptr) {
+                if (at >= memory_.size())
+                    return 0;
+                n = std::min<std::size_t>(n, memory_.size() - static_cast<std::size_t>(at));
+                std::memcpy(out, memory_.data() + at, n);
+                return n;
+            }
+            const ssize_t got = fd >= 0 ? ::pread(fd, out, n, static_cast<off_t>(at)) : -1;
+            return got > 0 ? static_cast<std::size_t>(got) : 0;
+        });
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return rar5Encrypted_->contains(kAllRar5Files) || rar5Encrypted_->contains(entry);
 }
 
 std::size_t ArchiveReader::read(std::uint8_t* out, std::size_t size)

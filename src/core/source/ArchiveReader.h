@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -69,7 +70,9 @@ public:
 private:
     ArchiveReader(archive* a, const UnpackLimits& limits);
     Outcome<std::optional<ArchiveMember>> readHeader();
-    static Outcome<std::unique_ptr<ArchiveReader>> Started(archive* a, int opened, std::string_view start, const UnpackLimits& limits);
+    [[nodiscard]] bool rar5Encrypted(std::uint64_t entry);
+    static Outcome<std::unique_ptr<ArchiveReader>> Started(archive* a, int opened, std::string_view start, const UnpackLimits& limits,
+                                                           std::string path, std::string_view memory);
     friend class MemberStream;
     // Reads member bytes; 0 at the member's end or on a failure (then error_ says which).
     std::size_t read(std::uint8_t* out, std::size_t size);
@@ -80,6 +83,10 @@ private:
     std::uint64_t unpacked_ = 0;
     bool failed_ = false; // a member's bytes failed: the archive is read no further
     bool storesName_ = false; // a compressed single file whose compression stored its name
+    std::string path_; // what is read: a file's path, or bytes in memory
+    std::string_view memory_;
+    std::optional<std::set<std::uint64_t>> rar5Encrypted_; // what libarchive does not tell of RAR 5
+    std::uint64_t entries_ = 0; // members given so far
     std::optional<Outcome<std::optional<ArchiveMember>>> first_; // read at the opening, not yet given
     std::string error_;
 };
