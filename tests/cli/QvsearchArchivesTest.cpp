@@ -72,15 +72,15 @@ TEST(QvsearchArchives, EveryFormatIsSearchedInsideWithRowsListingsCopiesAndDates
         ArchiveKind kind;
         Compression compression;
     } cases[] = {
-        {"a.tar", ArchiveKind::Pax, Compression::None},          {"ustar.tar", ArchiveKind::Ustar, Compression::None},
-        {"gnu.tar", ArchiveKind::GnuTar, Compression::None},     {"a.tar.gz", ArchiveKind::Pax, Compression::Gzip},
-        {"a.tgz", ArchiveKind::GnuTar, Compression::Gzip},       {"a.tar.bz2", ArchiveKind::Pax, Compression::Bzip2},
-        {"a.tbz2", ArchiveKind::Pax, Compression::Bzip2},        {"a.tar.xz", ArchiveKind::Pax, Compression::Xz},
-        {"a.txz", ArchiveKind::Pax, Compression::Xz},            {"a.tar.zst", ArchiveKind::Pax, Compression::Zstd},
-        {"a.tzst", ArchiveKind::Pax, Compression::Zstd},         {"a.tar.lz4", ArchiveKind::Pax, Compression::Lz4},
-        {"a.tar.lzma", ArchiveKind::Pax, Compression::Lzma},     {"a.7z", ArchiveKind::SevenZip, Compression::None},
-        {"a.cpio", ArchiveKind::Cpio, Compression::None},        {"liba.a", ArchiveKind::Ar, Compression::None},
-        {"a.iso", ArchiveKind::Iso9660, Compression::None},      {"a.zip", ArchiveKind::Zip, Compression::None},
+        {"a.tar", ArchiveKind::Pax, Compression::None},      {"ustar.tar", ArchiveKind::Ustar, Compression::None},
+        {"gnu.tar", ArchiveKind::GnuTar, Compression::None}, {"a.tar.gz", ArchiveKind::Pax, Compression::Gzip},
+        {"a.tgz", ArchiveKind::GnuTar, Compression::Gzip},   {"a.tar.bz2", ArchiveKind::Pax, Compression::Bzip2},
+        {"a.tbz2", ArchiveKind::Pax, Compression::Bzip2},    {"a.tar.xz", ArchiveKind::Pax, Compression::Xz},
+        {"a.txz", ArchiveKind::Pax, Compression::Xz},        {"a.tar.zst", ArchiveKind::Pax, Compression::Zstd},
+        {"a.tzst", ArchiveKind::Pax, Compression::Zstd},     {"a.tar.lz4", ArchiveKind::Pax, Compression::Lz4},
+        {"a.tar.lzma", ArchiveKind::Pax, Compression::Lzma}, {"a.7z", ArchiveKind::SevenZip, Compression::None},
+        {"a.cpio", ArchiveKind::Cpio, Compression::None},    {"liba.a", ArchiveKind::Ar, Compression::None},
+        {"a.iso", ArchiveKind::Iso9660, Compression::None},  {"a.zip", ArchiveKind::Zip, Compression::None},
         {"a.jar", ArchiveKind::Zip, Compression::None},
     };
     for (const auto& c : cases)
@@ -113,15 +113,16 @@ TEST(QvsearchArchives, ACompressedFileIsAnArchiveOfOneMemberNamedAsItWasStored)
     qvtest::TempDir dir;
     dir.write("app.log.1", "start\nan invoice\n");
     dir.write("original.log", "an invoice\n");
-    ASSERT_EQ(qvtest::runShell("cd " + qvtest::shellQuote(dir.path()) + " && gzip app.log.1 && gzip original.log && "
+    ASSERT_EQ(qvtest::runShell("cd " + qvtest::shellQuote(dir.path()) +
+                               " && gzip app.log.1 && gzip original.log && "
                                "mv original.log.gz renamed.gz")
                   .status,
               0);
     const struct {
         std::string file;
         Compression compression;
-    } compressed[] = {{"bare.gz", Compression::Gzip},   {"b.bz2", Compression::Bzip2}, {"x.log.xz", Compression::Xz},
-                      {"l.lzma", Compression::Lzma},    {"z.zst", Compression::Zstd},  {"f.lz4", Compression::Lz4},
+    } compressed[] = {{"bare.gz", Compression::Gzip}, {"b.bz2", Compression::Bzip2}, {"x.log.xz", Compression::Xz},
+                      {"l.lzma", Compression::Lzma},  {"z.zst", Compression::Zstd},  {"f.lz4", Compression::Lz4},
                       {"c.Z", Compression::Compress}};
     for (const auto& c : compressed)
         qvtest::makeCompressed(dir.path() + c.file, c.compression, "one invoice\n");
@@ -172,8 +173,8 @@ TEST(QvsearchArchives, ArchivesInsideArchivesAreSearchedThreeDeepAndNamedByBoth)
     const CliRun r = qvsearch(dir, {"-z", "invoice", "."});
     EXPECT_EQ(r.status, 0) << r.err;
     // The fourth archive is not opened: it is searched as the bytes it is (stored, so it shows).
-    EXPECT_EQ(rowNames(r.out), (V{"top.txt", "pack/inner.zip/deep.txt", "pack/inner.zip/sub.tar/deeper.txt",
-                                  "pack/inner.zip/sub.tar/l4.zip"}))
+    EXPECT_EQ(rowNames(r.out),
+              (V{"top.txt", "pack/inner.zip/deep.txt", "pack/inner.zip/sub.tar/deeper.txt", "pack/inner.zip/sub.tar/l4.zip"}))
         << r.out;
     for (const std::string& line : outputLines(r.out)) {
         EXPECT_EQ(fields(line)[1], "./outer.tar.gz");
@@ -197,8 +198,8 @@ TEST(QvsearchArchives, DamagedArchivesAreNamedAndKeepWhatCameBeforeTheDamage)
         ArchiveKind kind;
         Compression compression;
         bool keepsEarlierRows;
-    } cases[] = {{"a.tar.gz", ArchiveKind::Pax, Compression::Gzip, true}, {"a.tar.xz", ArchiveKind::Pax, Compression::Xz, true},
-                 {"a.tar", ArchiveKind::Pax, Compression::None, true},    {"a.cpio", ArchiveKind::Cpio, Compression::None, true},
+    } cases[] = {{"a.tar.gz", ArchiveKind::Pax, Compression::Gzip, true},   {"a.tar.xz", ArchiveKind::Pax, Compression::Xz, true},
+                 {"a.tar", ArchiveKind::Pax, Compression::None, true},      {"a.cpio", ArchiveKind::Cpio, Compression::None, true},
                  {"a.7z", ArchiveKind::SevenZip, Compression::None, false}, {"a.zip", ArchiveKind::Zip, Compression::None, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +211,8 @@ TEST(QvsearchArchives, DamagedArchivesAreNamedAndKeepWhatCameBeforeTheDamage)
         const CliRun r = qvsearch(dir, {"-z", "invoice", "."});
         EXPECT_EQ(r.status, 2) << r.err;
         const bool zip = c.kind == ArchiveKind::Zip;
-        EXPECT_TRUE(contains(r.err, zip ? "Zip File Error: Error in Zip file: ./" + c.name : "Archive Error: Error in archive: ./" + c.name))
+        EXPECT_TRUE(
+            contains(r.err, zip ? "Zip File Error: Error in Zip file: ./" + c.name : "Archive Error: Error in archive: ./" + c.name))
             << r.err;
         const V rows = rowNames(r.out);
         ASSERT_FALSE(rows.empty());
@@ -230,9 +232,13 @@ TEST(QvsearchArchives, MemberNamesAreTheSameWhateverTheLocale)
     qvtest::makeArchive(dir.path() + "pax.tar", ArchiveKind::Pax, Compression::None, {{"caf\xC3\xA9.txt", "invoice"}});
     qvtest::makeArchive(dir.path() + "gnu.tar", ArchiveKind::GnuTar, Compression::None, {{"latin\xE9.txt", "invoice"}});
     qvtest::makeArchive(dir.path() + "s.7z", ArchiveKind::SevenZip, Compression::None, {{"\xE6\x97\xA5\xE6\x9C\xAC.txt", "invoice"}});
-    qvtest::makeZip(dir.path() + "z.zip", {{"\xC3\xBC" "ber.txt", "invoice"}});
+    qvtest::makeZip(dir.path() + "z.zip", {{"\xC3\xBC"
+                                            "ber.txt",
+                                            "invoice"}});
     // In the order of the archives' names: gnu.tar, pax.tar, s.7z, z.zip.
-    const V expected = {"latin\xE9.txt", "caf\xC3\xA9.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xC3\xBC" "ber.txt"};
+    const V expected = {"latin\xE9.txt", "caf\xC3\xA9.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt",
+                        "\xC3\xBC"
+                        "ber.txt"};
     for (const char* lang : {"LANG=C", "LANG=C.UTF-8 LC_ALL=C.UTF-8"}) {
         SCOPED_TRACE(lang);
         const CliRun r = qvsearch(dir, {"-z", "invoice", "."}, qvtest::withEnv(lang));

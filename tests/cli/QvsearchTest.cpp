@@ -21,15 +21,15 @@
 
 namespace {
 
-using qvtest::CliRun;
 using qvtest::asNobody;
+using qvtest::CliRun;
 using qvtest::contains;
 using qvtest::fields;
 using qvtest::How;
 using qvtest::outputLines;
 using qvtest::outputTo;
-using qvtest::qvsearch;
 using qvtest::quote;
+using qvtest::qvsearch;
 using qvtest::rowNames;
 using qvtest::scratch;
 using qvtest::withEnv;

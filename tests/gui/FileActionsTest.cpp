@@ -163,9 +163,10 @@ TEST_F(FileActionsTest, MembersOfATarXzAndOfAGzFileAreListedViewedAndOpenedAsArc
         messages.answers = {qv::MessageAnswer::No};
         w->Open1Click();
         ASSERT_EQ(messages.boxes.size(), 1U);
-        EXPECT_EQ(messages.boxes[0].text, "When opening or editing a file extracted from an archive,\nyou are working on a temporary copy of "
-                                          "the extracted file.\nAny changes you make will NOT be saved to the original archive.\n"
-                                          "Do you want to proceed?");
+        EXPECT_EQ(messages.boxes[0].text,
+                  "When opening or editing a file extracted from an archive,\nyou are working on a temporary copy of "
+                  "the extracted file.\nAny changes you make will NOT be saved to the original archive.\n"
+                  "Do you want to proceed?");
     }
     EXPECT_TRUE(launcher.opened.empty());
 }

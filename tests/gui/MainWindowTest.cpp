@@ -383,12 +383,12 @@ TEST_F(WindowFixture, AnArchiveThatCannotBeReadIsNamedInTheWordsOfItsKind)
     ASSERT_EQ(messages.boxes.size(), 2U);
     EXPECT_EQ(messages.boxes[0].caption, "Archive Error");
     EXPECT_EQ(messages.boxes[0].text, QString::fromStdString("Error in archive: " + dir.path() +
-                                                              "cut.tar.gz\n\nThis file will not be searched, but processing\nwill "
-                                                              "continue for other files."));
+                                                             "cut.tar.gz\n\nThis file will not be searched, but processing\nwill "
+                                                             "continue for other files."));
     EXPECT_EQ(messages.boxes[1].caption, "Zip File Error");
     EXPECT_EQ(messages.boxes[1].text, QString::fromStdString("Error in Zip file: " + dir.path() +
-                                                              "cut.zip\n\nThis file will not be searched, but processing\nwill "
-                                                              "continue for other files."));
+                                                             "cut.zip\n\nThis file will not be searched, but processing\nwill "
+                                                             "continue for other files."));
 }
 
 TEST_F(WindowFixture, LayoutsByScreenSize)

@@ -210,9 +210,9 @@ TEST_F(HostileArchive, LinkAndDeviceMembersAreNeverCreatedAndTheirTargetsNeverTo
     }
     // Symbolic and hard links, devices and FIFOs of a tar or cpio archive: none is listed or made.
     using Kind = qvtest::ArchiveEntry::Kind;
-    const std::vector<qvtest::ArchiveEntry> odd = {{"plain.txt", "x"},          {"sym", target, Kind::Symlink},
-                                                   {"hard", "plain.txt", Kind::Hardlink}, {"fifo", "", Kind::Fifo},
-                                                   {"null", "", Kind::Device},   {"after.txt", "x"}};
+    const std::vector<qvtest::ArchiveEntry> odd = {
+        {"plain.txt", "x"},       {"sym", target, Kind::Symlink}, {"hard", "plain.txt", Kind::Hardlink},
+        {"fifo", "", Kind::Fifo}, {"null", "", Kind::Device},     {"after.txt", "x"}};
     for (const auto kind : {qvtest::ArchiveKind::Pax, qvtest::ArchiveKind::Cpio}) {
         qvtest::makeArchive(dir.path() + "odd.tar", kind, qvtest::Compression::Gzip, odd);
         const Extraction e = extract(dir.path() + "odd.tar");
@@ -264,7 +264,9 @@ TEST_F(HostileArchive, DuplicateNamesLeaveTheLastMemberAndFoldersKeepTheirOwn)
 
 TEST_F(HostileArchive, BombsByRatioBySizeAndByEntryCountStopAtTheirLimit)
 {
-    const auto tooLarge = [](const Extraction& e) { return e.error && e.error->find("more than this archive may hold") != std::string::npos; };
+    const auto tooLarge = [](const Extraction& e) {
+        return e.error && e.error->find("more than this archive may hold") != std::string::npos;
+    };
     // By ratio, with the shipped limits: 256 MiB of zeros compress to about 256 KiB.
     {
         const Extraction e = extract(zip({{"zeros.bin", std::string(256u << 20, '\0')}, {"after.txt", "x"}}));

@@ -134,8 +134,9 @@ FileOutcome ArchiveSearch::search(const std::string& path, const std::string& fo
         topFailed_ = true;
         return collected();
     }
-    Level top{**reader, {}, 1, text::FileNameOf(path),
-              [this] { return source::ArchiveReader::Open(path_, kArchivePassword, limits_.unpack); }, {}, false};
+    Level top{
+        **reader, {},   1, text::FileNameOf(path), [this] { return source::ArchiveReader::Open(path_, kArchivePassword, limits_.unpack); },
+        {},       false};
     readLevel(top);
     topFailed_ = top.failed;
     if (!interrupted_)

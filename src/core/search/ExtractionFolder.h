@@ -55,7 +55,8 @@ private:
     // The open file a copy goes into, its folders made and entered without following links;
     // nothing when something of another member stands in the way.
     Outcome<std::optional<Copy>> create(const std::vector<std::string>& parts);
-    Written finish(const std::vector<std::string>& parts, const Copy& copy, std::optional<std::int64_t> modified, const std::string& problem);
+    Written finish(const std::vector<std::string>& parts, const Copy& copy, std::optional<std::int64_t> modified,
+                   const std::string& problem);
 
     std::string folder_;
     std::uint64_t maxBytes_;

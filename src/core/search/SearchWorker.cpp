@@ -165,17 +165,14 @@ void SearchWorker::searchFile(FileJob job)
         file->LimitReads(kPseudoFileBytes);
     bool firstRead = false;
     if (setup.request.SearchZip && source::IsArchiveName(job.folder ? job.name : text::FileNameOf(job.path))) {
-        // An archive is searched inside, after the walks. A file named .zip must begin as one
-        // does; any other name that says archive but holds none is searched as the file it is,
-        // when the user's masks took it.
-        firstRead = file->ReadFirstBlock(first_);
-        if (firstRead && (isZip ? file->StartsWith("PK") : source::LooksLikeArchive(file->FirstBytes()))) {
-            out.archive = true;
-            out.path = wholePath();
+        const NamedLikeArchive seen = checkArchive(job, *file, isZip);
+        if (seen != NamedLikeArchive::NoArchive) {
+            out.archive = seen == NamedLikeArchive::Archive;
+            if (out.archive)
+                out.path = wholePath();
             return passOver();
         }
-        if (isZip || job.archiveWalk || !firstRead)
-            return passOver();
+        firstRead = true;
     }
     // The memo keeps the counts of files the run may reach by another path (through a link, a
     // second name, a second walk) and is asked once such paths may have been taken.
@@ -292,10 +289,23 @@ void SearchWorker::finish(FoundFile& found, std::uint64_t count, bool complete, 
     done(found.job.seq, std::move(out));
 }
 
+// An archive is searched inside, after the walks. A file named .zip must begin as one does; any
+// other name that says archive but holds none is searched as the file it is, when the user's
+// masks took it. Reads the first block.
+SearchWorker::NamedLikeArchive SearchWorker::checkArchive(const FileJob& job, source::SearchFile& file, bool isZip)
+{
+    if (!file.ReadFirstBlock(first_))
+        return NamedLikeArchive::PassOver;
+    if (isZip ? file.StartsWith("PK") : source::LooksLikeArchive(file.FirstBytes()))
+        return NamedLikeArchive::Archive;
+    return isZip || job.archiveWalk ? NamedLikeArchive::PassOver : NamedLikeArchive::NoArchive;
+}
+
 void SearchWorker::searchArchive(const FileJob& job)
 {
     if (!archiveSearch_)
-        archiveSearch_.emplace(shared_.setup, shared_.stop, MemberTools{automata_, lineSearch_, first_, binary_, lister_ ? &*lister_ : nullptr});
+        archiveSearch_.emplace(shared_.setup, shared_.stop,
+                               MemberTools{automata_, lineSearch_, first_, binary_, lister_ ? &*lister_ : nullptr});
     const ArchiveToSearch& archive = *job.archive;
     const auto started = [&](bool zip) { shared_.sink.progress(RunProgress{RunProgress::Kind::Extracting, archive.path, zip}); };
     done(job.seq, archiveSearch_->search(archive.path, archive.folder, archive.scratch, started));

@@ -101,6 +101,10 @@ private:
     void countBig(FoundFile found, source::SearchFile& file);
     // Searches inside an archive met during the walks.
     void searchArchive(const FileJob& job);
+    // What a file named like an archive is: one (to search inside later), a file to pass over,
+    // or a file to search as it is (its first block read).
+    enum class NamedLikeArchive { Archive, PassOver, NoArchive };
+    NamedLikeArchive checkArchive(const FileJob& job, source::SearchFile& file, bool isZip);
     source::CountResult countRange(int fd, std::uint64_t begin, std::uint64_t end);
 
     void progress(const std::function<const std::string&()>& path, std::uint64_t size);

@@ -170,7 +170,8 @@ Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::Started(archive* a, int o
     return reader;
 }
 
-Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::Open(const std::string& path, const std::string& password, const UnpackLimits& limits)
+Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::Open(const std::string& path, const std::string& password,
+                                                            const UnpackLimits& limits)
 {
     const Utf8Names utf8;
     archive* a = archive_read_new();
@@ -318,8 +319,8 @@ bool LooksLikeArchive(std::string_view firstBytes)
         archive_entry* e = nullptr;
         const int r = archive_read_next_header(a, &e);
         // A format that bid for the bytes makes an archive, damaged or cut at the block's end.
-        archiveLike = formatOf(a).has_value() || (r < ARCHIVE_WARN && archive_format(a) != 0 &&
-                                                  (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_RAW);
+        archiveLike = formatOf(a).has_value() ||
+                      (r < ARCHIVE_WARN && archive_format(a) != 0 && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_RAW);
     } else {
         // A compression that bid, then failed on what the block holds, is a damaged one; bytes
         // that nothing bid for are not an archive.
@@ -333,8 +334,8 @@ bool LooksLikeArchive(std::string_view firstBytes)
 bool IsArchiveName(std::string_view name)
 {
     static constexpr std::array<std::string_view, 25> kExtensions = {
-        ".ZIP", ".JAR", ".WAR", ".APK", ".TAR", ".TGZ", ".TBZ2", ".TBZ", ".TXZ", ".TZST", ".TLZ", ".TLZ4", ".GZ",
-        ".BZ2", ".XZ",  ".LZMA", ".ZST", ".LZ4", ".Z", ".7Z", ".RAR", ".CPIO", ".A", ".DEB", ".ISO"};
+        ".ZIP", ".JAR", ".WAR",  ".APK", ".TAR", ".TGZ", ".TBZ2", ".TBZ", ".TXZ",  ".TZST", ".TLZ", ".TLZ4", ".GZ",
+        ".BZ2", ".XZ",  ".LZMA", ".ZST", ".LZ4", ".Z",   ".7Z",   ".RAR", ".CPIO", ".A",    ".DEB", ".ISO"};
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0)
         return false;
@@ -348,18 +349,18 @@ std::string CompressedMemberName(std::string_view fileName)
         std::string_view suffix, replacement;
     };
     static constexpr std::array<Rename, 13> kRenames = {{{".TGZ", ".tar"},
-                                                          {".TBZ2", ".tar"},
-                                                          {".TBZ", ".tar"},
-                                                          {".TXZ", ".tar"},
-                                                          {".TZST", ".tar"},
-                                                          {".TLZ", ".tar"},
-                                                          {".TLZ4", ".tar"},
-                                                          {".GZ", ""},
-                                                          {".BZ2", ""},
-                                                          {".XZ", ""},
-                                                          {".LZMA", ""},
-                                                          {".ZST", ""},
-                                                          {".LZ4", ""}}};
+                                                         {".TBZ2", ".tar"},
+                                                         {".TBZ", ".tar"},
+                                                         {".TXZ", ".tar"},
+                                                         {".TZST", ".tar"},
+                                                         {".TLZ", ".tar"},
+                                                         {".TLZ4", ".tar"},
+                                                         {".GZ", ""},
+                                                         {".BZ2", ""},
+                                                         {".XZ", ""},
+                                                         {".LZMA", ""},
+                                                         {".ZST", ""},
+                                                         {".LZ4", ""}}};
     const std::string upper = text::AsciiUpper(fileName);
     for (const Rename& r : kRenames)
         if (upper.size() > r.suffix.size() && upper.ends_with(r.suffix))

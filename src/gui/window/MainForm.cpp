@@ -102,8 +102,9 @@ void MainForm::build(QMainWindow& window)
     chkSearchListed->setToolTip(
         QStringLiteral("Search only in the list of files\nreturned by the previous search\n(ignores the entered file spec)"));
     chkSearchZip = new QCheckBox(QStringLiteral("Search &Zip files"), grpOptions);
-    chkSearchZip->setToolTip(QStringLiteral("Also search inside archives: Zip (and .jar, .war,\n.apk), tar, 7z, rar, cpio, ar (.a, .deb) and\nISO 9660, and "
-                                            "inside files compressed\nwith gzip, bzip2, xz, lzma, zstd, lz4 or\ncompress (.gz, .bz2, .xz, .lzma, .zst, .lz4, .Z)"));
+    chkSearchZip->setToolTip(QStringLiteral(
+        "Also search inside archives: Zip (and .jar, .war,\n.apk), tar, 7z, rar, cpio, ar (.a, .deb) and\nISO 9660, and "
+        "inside files compressed\nwith gzip, bzip2, xz, lzma, zstd, lz4 or\ncompress (.gz, .bz2, .xz, .lzma, .zst, .lz4, .Z)"));
     chkCase = new QCheckBox(QStringLiteral("&Case-sensitive search"), grpOptions);
     chkWord = new QCheckBox(QStringLiteral("Match &whole words only"), grpOptions);
     chkWord->setToolTip(QStringLiteral("Include only matches where the search \nstring is a word by itself (does not work\n"
