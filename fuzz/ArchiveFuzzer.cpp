@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::source::LineSearch lines(automata);
     qv::source::Block first, binary;
     qv::ArchiveSearch search(setup, {}, qv::MemberTools{automata, lines, first, binary, nullptr}, limits);
-    const qv::FileOutcome o = search.search(scratch.archive, scratch.out, scratch.scratch, {});
+    const qv::FileOutcome o =
+        search.search(scratch.archive, [] { return std::make_optional(std::make_pair(scratch.out, scratch.scratch)); }, {});
     if (o.archiveError && o.archiveError->empty())
         fail("empty reason", "");
     for (const qv::FileOutcome& m : o.members)

@@ -85,7 +85,7 @@ protected:
         qv::source::LineSearch lines(automata);
         qv::source::Block first, binary;
         qv::ArchiveSearch search(setup, {}, qv::MemberTools{automata, lines, first, binary, nullptr}, limits);
-        const qv::FileOutcome o = search.search(archive, out, scratch, {});
+        const qv::FileOutcome o = search.search(archive, [this] { return std::make_optional(std::make_pair(out, scratch)); }, {});
         EXPECT_FALSE(o.interrupted);
         Extraction e;
         e.error = o.archiveError;

@@ -302,8 +302,7 @@ TEST_F(ArchiveTest, AStopInsideAMemberEndsTheRunAndLeavesNoCopy)
         EXPECT_TRUE(out.summary.cancelled);
         EXPECT_TRUE(out.rows.empty());
         EXPECT_TRUE(extracted().empty()) << "neither the cut member nor a later one";
-        ASSERT_EQ(out.summary.extractionFolders.size(), 1U); // still to be deleted
-        qv::DeleteExtractionFolders(out.summary.extractionFolders);
+        EXPECT_TRUE(out.summary.extractionFolders.empty()); // none was needed
     }
 }
 

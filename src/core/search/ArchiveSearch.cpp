@@ -112,12 +112,11 @@ ArchiveSearch::ArchiveSearch(const RunSetup& setup, std::stop_token stop, Member
 
 ArchiveSearch::~ArchiveSearch() = default;
 
-FileOutcome ArchiveSearch::search(const std::string& path, const std::string& folder, const std::string& scratch, const Started& started)
+FileOutcome ArchiveSearch::search(const std::string& path, ExtractionFolder::Maker make, const Started& started)
 {
     path_ = path;
     modified_ = lastWrite(path);
-    folder_.emplace(folder, limits_.maxBytesWritten);
-    scratch_ = scratch;
+    folder_.emplace(std::move(make), limits_.maxBytesWritten);
     members_ = searched_ = 0;
     found_.clear();
     rowOf_.clear();
@@ -212,7 +211,6 @@ void ArchiveSearch::searchMember(Level& level, Member& member)
         row.type = type;
         row.size = tee.total();
         row.modified = member.modified.value_or(modified_);
-        row.extractedCopy = folder_->path() + row.name;
         row.inZip = zip_;
         if (keepCopy(level, member, row, tee, id))
             add(member, std::move(row), id);
@@ -259,9 +257,12 @@ bool ArchiveSearch::keepCopy(Level& level, Member& member, FileRow& row, const s
     } else if (!member.scratch.empty()) {
         source::FileStream bytes(os::UniqueFd(::open(member.scratch.c_str(), O_RDONLY | O_CLOEXEC)), 0);
         copy = folder_->write(member.parts, bytes, modified, stop_);
-    } else {
+    } else if (!folder_->path().empty()) {
         level.pending.push_back(Pending{member.index, member.parts, modified, id});
+        row.extractedCopy = folder_->path() + row.name;
         return true;
+    } else {
+        copy = ExtractionFolder::Written::failed("no folder to extract into");
     }
     if (!copy) {
         copyFailed(level, copy.reason());
@@ -337,7 +338,11 @@ std::optional<ArchiveSearch::Held> ArchiveSearch::hold(Level& level)
         }
         if (!spill) {
             // Too big for memory: what was held and the rest go to a scratch file.
-            held.scratch = scratch_ + "nested-" + std::to_string(++scratchFiles_);
+            if (folder_->scratch().empty()) {
+                levelFailed(level, "no folder to extract into");
+                return std::nullopt;
+            }
+            held.scratch = folder_->scratch() + "nested-" + std::to_string(++scratchFiles_);
             spill = os::UniqueFd(::open(held.scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!spill || !folder_->take(held.bytes.size()) ||
                 ::write(spill.get(), held.bytes.data(), held.bytes.size()) != static_cast<ssize_t>(held.bytes.size())) {

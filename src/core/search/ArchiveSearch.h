@@ -56,10 +56,10 @@ public:
     // Told once the archive is open, whether it is a Zip archive (whose texts say so).
     using Started = std::function<void(bool zip)>;
 
-    // Searches the archive at `path`, copying into `folder` (ending in "/") and keeping scratch
-    // files in `scratch` (ending in "/"). The outcome holds the members' outcomes, or is
-    // interrupted after a stop request.
-    FileOutcome search(const std::string& path, const std::string& folder, const std::string& scratch, const Started& started);
+    // Searches the archive at `path`, copying into the folder `make` makes when the first copy
+    // or scratch file is needed. The outcome holds the members' outcomes, or is interrupted
+    // after a stop request.
+    FileOutcome search(const std::string& path, ExtractionFolder::Maker make, const Started& started);
 
 private:
     struct Found; // a member's outcome, with where a walk would put it
@@ -95,7 +95,6 @@ private:
     std::string path_;
     std::int64_t modified_ = 0;
     std::optional<ExtractionFolder> folder_;
-    std::string scratch_;
     std::uint64_t members_ = 0;
     std::uint64_t scratchFiles_ = 0;
     std::uint64_t nextId_ = 0;

@@ -39,7 +39,36 @@ os::UniqueFd enterFolders(int base, const std::vector<std::string>& path)
 
 } // namespace
 
-ExtractionFolder::ExtractionFolder(std::string folder, std::uint64_t maxBytes) : folder_(std::move(folder)), maxBytes_(maxBytes) { }
+ExtractionFolder::ExtractionFolder(std::string folder, std::uint64_t maxBytes)
+    : folder_(folder), scratch_(std::move(folder)), maxBytes_(maxBytes)
+{
+}
+
+ExtractionFolder::ExtractionFolder(Maker make, std::uint64_t maxBytes) : make_(std::move(make)), maxBytes_(maxBytes) { }
+
+bool ExtractionFolder::made()
+{
+    if (folder_.empty() && make_) {
+        if (const auto folders = make_()) {
+            folder_ = folders->first;
+            scratch_ = folders->second;
+        }
+        make_ = nullptr; // one try
+    }
+    return !folder_.empty();
+}
+
+const std::string& ExtractionFolder::path()
+{
+    made();
+    return folder_;
+}
+
+const std::string& ExtractionFolder::scratch()
+{
+    made();
+    return scratch_;
+}
 
 std::vector<std::string> ExtractionFolder::MemberPath(const std::string& stored)
 {
@@ -88,6 +117,8 @@ bool ExtractionFolder::take(std::uint64_t bytes)
 Outcome<std::optional<ExtractionFolder::Copy>> ExtractionFolder::create(const std::vector<std::string>& parts)
 {
     using Result = Outcome<std::optional<Copy>>;
+    if (!made())
+        return Result::failed("no folder to extract into");
     // Without its trailing slashes, so that O_NOFOLLOW refuses a folder that is a link.
     std::string basePath = folder_;
     while (basePath.size() > 1 && basePath.back() == '/')

@@ -5,10 +5,12 @@
 #include "source/ByteStream.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -23,8 +25,14 @@ public:
     // Folders a member may lie in inside its archive.
     static constexpr std::size_t kMaxDepth = 64;
 
-    // `folder` ends in "/"; it must exist and be no link.
+    // Makes the folder, on the first copy, and gives it (ending in "/") with the folder for
+    // scratch files; nothing when it cannot be made.
+    using Maker = std::function<std::optional<std::pair<std::string, std::string>>()>;
+
+    // `folder` ends in "/"; it must exist and be no link. Scratch files go into it too.
     ExtractionFolder(std::string folder, std::uint64_t maxBytes);
+    // The folder made when the first copy is written.
+    ExtractionFolder(Maker make, std::uint64_t maxBytes);
 
     // The folders and the file name a member is written under, inside the folder: "/" and "\"
     // both separate, "." parts go and ".." never climbs above the folder. Empty when there is
@@ -44,7 +52,10 @@ public:
     // Counts bytes of a scratch file against what the archive may write; false past the bound.
     bool take(std::uint64_t bytes);
 
-    [[nodiscard]] const std::string& path() const { return folder_; }
+    // The folder (made now if it is not yet), and the folder for scratch files; empty when it
+    // cannot be made.
+    const std::string& path();
+    const std::string& scratch();
 
 private:
     // A copy being written: the folder it is in and the file.
@@ -58,7 +69,11 @@ private:
     Written finish(const std::vector<std::string>& parts, const Copy& copy, std::optional<std::int64_t> modified,
                    const std::string& problem);
 
+    bool made();
+
+    Maker make_;
     std::string folder_;
+    std::string scratch_;
     std::uint64_t maxBytes_;
     std::uint64_t written_ = 0;
 };

@@ -23,29 +23,6 @@ constexpr std::uint64_t kNumberedAhead = 16384;
 constexpr std::size_t kBatchFiles = 64;
 constexpr std::size_t kRunFiles = 32;
 
-// A folder of its own in the private temporary folder for each archive, named like the archive
-// inside a numbered folder: two archives of the same name never share one. Returns the
-// archive's folder (ending in "/") and the numbered one (what is deleted later).
-std::optional<std::pair<std::string, std::string>> makeExtractionFolder(const std::string& tempBase, const std::string& archive,
-                                                                        unsigned& counter)
-{
-    for (int attempts = 0; attempts < 1000; ++attempts) {
-        const std::string outer = tempBase + std::to_string(++counter);
-        if (::mkdir(outer.c_str(), 0700) != 0) {
-            if (errno == EEXIST)
-                continue;
-            return std::nullopt;
-        }
-        const std::string inner = outer + "/" + text::FileNameOf(archive);
-        if (::mkdir(inner.c_str(), 0700) != 0) {
-            ::rmdir(outer.c_str());
-            return std::nullopt;
-        }
-        return std::make_pair(inner + "/", outer + "/");
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 void DeleteExtractionFolders(const std::vector<std::string>& folders)
@@ -224,32 +201,17 @@ bool walksOverlap(const RunSetup& setup)
 }
 
 // The archive phase: the archives met during the walks are searched inside, each by one
-// searcher, each with a numbered folder of its own for its members' copies. Returns those
-// folders.
-std::vector<std::string> searchArchives(const RunSetup& setup, const std::vector<std::string>& archives, FileIssuer& files,
-                                        const std::stop_token& stop)
+// searcher, each member's copy (when it needs one) in a numbered folder of the archive's own.
+void searchArchives(const std::vector<std::string>& archives, FileIssuer& files, const std::stop_token& stop)
 {
-    std::vector<std::string> extractionFolders;
-    unsigned folderNumber = 0;
-    const std::string tempBase = !archives.empty() && setup.temporaryFolder ? setup.temporaryFolder() : std::string();
     for (const std::string& path : archives) {
         if (stop.stop_requested())
             break;
-        const auto folders = tempBase.empty() ? std::nullopt : makeExtractionFolder(tempBase, path, folderNumber);
-        if (!folders) {
-            FileOutcome error;
-            error.path = path;
-            error.archiveError = "no folder to extract into";
-            files.place(std::move(error));
-            continue;
-        }
-        extractionFolders.push_back(folders->second);
         FileJob job;
         job.path = path;
-        job.archive = std::make_shared<const ArchiveToSearch>(ArchiveToSearch{path, folders->first, folders->second});
+        job.archive = std::make_shared<const ArchiveToSearch>(ArchiveToSearch{path});
         files.issue(std::move(job));
     }
-    return extractionFolders;
 }
 
 } // namespace
@@ -261,7 +223,7 @@ void SearchRun::run()
     OrderedDelivery delivery(sink);
     const unsigned threads = ThreadCount(setup_.threads);
     WorkQueue queue(kQueuedFiles, stop);
-    RunShared shared{setup_, stop, sink, delivery, threads > 1 ? &queue : nullptr, {}};
+    RunShared shared{setup_, stop, sink, delivery, threads > 1 ? &queue : nullptr, {}, nullptr};
     SearchWorker walkersOwn(shared);
     std::vector<std::thread> pool;
     for (unsigned k = 1; k < threads; ++k)
@@ -290,7 +252,11 @@ void SearchRun::run()
     };
     walkTargets(setup_, walker, files, archiveWalk, stop);
     files.finishQueued();
-    const std::vector<std::string> extractionFolders = searchArchives(setup_, delivery.counts().archives, files, stop);
+    const std::vector<std::string> archives = delivery.counts().archives;
+    // The private temporary folder is asked for only when there are archives.
+    ExtractionFolders extractionFolders(!archives.empty() && setup_.temporaryFolder ? setup_.temporaryFolder() : std::string());
+    shared.extractionFolders = &extractionFolders;
+    searchArchives(archives, files, stop);
     files.finishQueued();
     queue.close();
     for (std::thread& t : pool)
@@ -299,7 +265,7 @@ void SearchRun::run()
     RunSummary summary = delivery.counts();
     summary.cancelled = stop.stop_requested();
     summary.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime);
-    summary.extractionFolders = extractionFolders;
+    summary.extractionFolders = extractionFolders.made();
     sink.finished(summary);
 }
 

@@ -306,9 +306,15 @@ void SearchWorker::searchArchive(const FileJob& job)
     if (!archiveSearch_)
         archiveSearch_.emplace(shared_.setup, shared_.stop,
                                MemberTools{automata_, lineSearch_, first_, binary_, lister_ ? &*lister_ : nullptr});
-    const ArchiveToSearch& archive = *job.archive;
-    const auto started = [&](bool zip) { shared_.sink.progress(RunProgress{RunProgress::Kind::Extracting, archive.path, zip}); };
-    done(job.seq, archiveSearch_->search(archive.path, archive.folder, archive.scratch, started));
+    const std::string& path = job.archive->path;
+    const auto started = [&](bool zip) { shared_.sink.progress(RunProgress{RunProgress::Kind::Extracting, path, zip}); };
+    const auto make = [&]() -> std::optional<std::pair<std::string, std::string>> {
+        const auto made = shared_.extractionFolders != nullptr ? shared_.extractionFolders->make(text::FileNameOf(path)) : std::nullopt;
+        if (!made)
+            return std::nullopt;
+        return std::make_pair(made->archiveFolder, made->numbered);
+    };
+    done(job.seq, archiveSearch_->search(path, make, started));
 }
 
 void SearchWorker::countStretch(const StretchTask& task)

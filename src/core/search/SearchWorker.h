@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArchiveSearch.h"
+#include "ExtractionFolders.h"
 #include "OrderedDelivery.h"
 #include "source/SearchFile.h"
 #include "SearchRun.h"
@@ -64,6 +65,7 @@ struct RunShared {
     OrderedDelivery& delivery;
     WorkQueue* queue = nullptr; // none when the run searches on one thread
     CountMemo memo;
+    ExtractionFolders* extractionFolders = nullptr; // for the copies of archives' members
 };
 
 // One searching thread of a run: opens, classifies and counts files with automata and buffers

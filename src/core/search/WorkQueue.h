@@ -17,12 +17,9 @@
 
 namespace qv {
 
-// An archive to search inside, with the folder its members' copies go into and the folder for
-// scratch files (both ending in "/").
+// An archive to search inside.
 struct ArchiveToSearch {
     std::string path;
-    std::string folder;
-    std::string scratch;
 };
 
 // One file the walk found, numbered in walk order.

@@ -61,11 +61,21 @@ private:
     locale_t previous_;
 };
 
+bool startsWith(std::string_view bytes, std::string_view signature)
+{
+    return bytes.size() >= signature.size() && bytes.substr(0, signature.size()) == signature;
+}
+
+constexpr std::string_view kSevenZipSignature("7z\xBC\xAF\x27\x1C", 6);
+constexpr std::string_view kRarSignature("Rar!\x1A\x07", 6);
+
 // The formats by name: every reader libarchive has would take more than archives (its mtree
 // reader reads plain text as one). A Zip archive is read by its central directory, as Zip tools
 // do: one whose directory is missing or cut is damaged, not read from its local headers. Telling
-// an archive by its start (`start`), the local headers are all there is.
-void enableFormats(archive* a, bool start = false)
+// an archive by its start (`sniff`), the local headers are all there is. The 7z and RAR readers,
+// costly to set up, are set up only for a file that begins with their signature (one compressed
+// on its own is read as its member, an archive inside it).
+void enableFormats(archive* a, std::string_view start, bool sniff = false)
 {
     archive_read_support_filter_gzip(a);
     archive_read_support_filter_bzip2(a);
@@ -74,14 +84,17 @@ void enableFormats(archive* a, bool start = false)
     archive_read_support_filter_zstd(a);
     archive_read_support_filter_lz4(a);
     archive_read_support_filter_compress(a);
-    if (start)
+    if (sniff)
         archive_read_support_format_zip_streamable(a);
     else
         archive_read_support_format_zip_seekable(a);
     archive_read_support_format_tar(a);
-    archive_read_support_format_7zip(a);
-    archive_read_support_format_rar(a);
-    archive_read_support_format_rar5(a);
+    if (startsWith(start, kSevenZipSignature))
+        archive_read_support_format_7zip(a);
+    if (startsWith(start, kRarSignature)) {
+        archive_read_support_format_rar(a);
+        archive_read_support_format_rar5(a);
+    }
     archive_read_support_format_cpio(a);
     archive_read_support_format_ar(a);
     archive_read_support_format_iso9660(a);
@@ -174,11 +187,7 @@ Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::Open(const std::string& p
                                                             const UnpackLimits& limits)
 {
     const Utf8Names utf8;
-    archive* a = archive_read_new();
-    enableFormats(a);
-    if (!password.empty())
-        archive_read_add_passphrase(a, password.c_str());
-    char start[4] = {};
+    char start[8] = {};
     std::size_t got = 0;
     // O_NONBLOCK: a file that became a FIFO since the walk must not hang the search.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -187,6 +196,10 @@ Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::Open(const std::string& p
         got = n > 0 ? static_cast<std::size_t>(n) : 0;
         ::close(fd);
     }
+    archive* a = archive_read_new();
+    enableFormats(a, std::string_view(start, got));
+    if (!password.empty())
+        archive_read_add_passphrase(a, password.c_str());
     const int opened = archive_read_open_filename(a, path.c_str(), kReadBlock);
     return Started(a, opened, std::string_view(start, got), limits, path, {});
 }
@@ -196,7 +209,7 @@ Outcome<std::unique_ptr<ArchiveReader>> ArchiveReader::OpenMemory(std::string_vi
 {
     const Utf8Names utf8;
     archive* a = archive_read_new();
-    enableFormats(a);
+    enableFormats(a, bytes);
     if (!password.empty())
         archive_read_add_passphrase(a, password.c_str());
     const int opened = archive_read_open_memory(a, bytes.data(), bytes.size());
@@ -311,9 +324,26 @@ bool ArchiveReader::skip(const std::stop_token& stop)
 
 bool LooksLikeArchive(std::string_view firstBytes)
 {
+    // What begins with a compression's or an archive's own signature is one (damaged or not),
+    // without unpacking a byte; the rest is left to the readers' own bids.
+    static constexpr std::string_view kSignatures[] = {{"\x1F\x8B", 2},
+                                                       {"\x1F\x9D", 2},
+                                                       {"BZh", 3},
+                                                       {"\xFD"
+                                                        "7zXZ\x00",
+                                                        6},
+                                                       {"\x28\xB5\x2F\xFD", 4},
+                                                       {"\x04\x22\x4D\x18", 4},
+                                                       kSevenZipSignature,
+                                                       kRarSignature,
+                                                       {"PK\x03\x04", 4},
+                                                       {"!<arch>\n", 8}};
+    for (const std::string_view signature : kSignatures)
+        if (startsWith(firstBytes, signature))
+            return true;
     const Utf8Names utf8;
     archive* a = archive_read_new();
-    enableFormats(a, true);
+    enableFormats(a, firstBytes, true);
     bool archiveLike = false;
     if (archive_read_open_memory(a, firstBytes.data(), firstBytes.size()) == ARCHIVE_OK) {
         archive_entry* e = nullptr;
