@@ -104,13 +104,17 @@ void makeFolderOf(const std::string& path)
 // Names are given in UTF-8: libarchive reads them in the current locale's character set.
 class InUtf8 {
 public:
-    InUtf8() : previous_(::uselocale(utf8_)) { }
+    InUtf8() : previous_(::uselocale(utf8())) { }
     ~InUtf8() { ::uselocale(previous_); }
     InUtf8(const InUtf8&) = delete;
     InUtf8& operator=(const InUtf8&) = delete;
 
 private:
-    locale_t utf8_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    static locale_t utf8()
+    {
+        static const locale_t loc = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        return loc;
+    }
     locale_t previous_;
 };
 
