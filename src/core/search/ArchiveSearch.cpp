@@ -198,7 +198,7 @@ void ArchiveSearch::searchMember(Level& level, Member& member)
     source::TeeStream tee(std::move(member.bytes), kept_, limits_.keptBytes);
     auto file = source::SearchFile::FromStream(std::make_unique<source::StreamRef>(tee), 0);
     source::FileType type = source::FileType::Text;
-    const auto counted = count(level, file, type);
+    const auto counted = count(level, file, tee, type);
     if (!counted || level.failed || interrupted_)
         return;
     searched_ += member.masks.size();
@@ -212,12 +212,12 @@ void ArchiveSearch::searchMember(Level& level, Member& member)
         row.size = tee.total();
         row.modified = member.modified.value_or(modified_);
         row.inZip = zip_;
-        if (keepCopy(level, member, row, tee, id))
+        if (keepCopy(level, member, row, file.WholeText() ? *file.WholeText() : tee.kept(), file.WholeText() || tee.whole(), id))
             add(member, std::move(row), id);
     }
 }
 
-std::optional<source::CountResult> ArchiveSearch::count(Level& level, source::SearchFile& file, source::FileType& type)
+std::optional<source::CountResult> ArchiveSearch::count(Level& level, source::SearchFile& file, source::TeeStream& tee, source::FileType& type)
 {
     const auto readFailed = [&](int error) {
         levelFailed(level, !level.reader.error().empty() ? level.reader.error() : std::string(std::strerror(error)));
@@ -226,6 +226,9 @@ std::optional<source::CountResult> ArchiveSearch::count(Level& level, source::Se
         readFailed(errno);
         return std::nullopt;
     }
+    // A member whole in its first block is there for its copy; a bigger one is kept as it goes.
+    if (!file.AtEof())
+        tee.keep(file.FirstBytes());
     type = file.ClassifyFile();
     const SearchRequest& request = setup_.request;
     if ((type == source::FileType::Binary && !request.BinaryFiles) || (type == source::FileType::Text && !request.TextFiles)) {
@@ -245,18 +248,18 @@ std::optional<source::CountResult> ArchiveSearch::count(Level& level, source::Se
     return r;
 }
 
-// The copy a row needs: from the bytes kept while it was searched, from its scratch file, or
+// The copy a row needs: from its bytes at hand (`whole`), from its scratch file, or
 // (too big to keep) from a second reading of its archive once this reading is done. False when
 // the row goes: its copy could not be kept.
-bool ArchiveSearch::keepCopy(Level& level, Member& member, FileRow& row, const source::TeeStream& tee, std::uint64_t id)
+bool ArchiveSearch::keepCopy(Level& level, Member& member, FileRow& row, std::string_view bytes, bool whole, std::uint64_t id)
 {
     const std::optional<std::int64_t> modified = member.modified.value_or(modified_);
     ExtractionFolder::Written copy = std::optional<std::string>();
-    if (tee.whole()) {
-        copy = folder_->write(member.parts, tee.kept(), modified);
+    if (whole) {
+        copy = folder_->write(member.parts, bytes, modified);
     } else if (!member.scratch.empty()) {
-        source::FileStream bytes(os::UniqueFd(::open(member.scratch.c_str(), O_RDONLY | O_CLOEXEC)), 0);
-        copy = folder_->write(member.parts, bytes, modified, stop_);
+        source::FileStream held(os::UniqueFd(::open(member.scratch.c_str(), O_RDONLY | O_CLOEXEC)), 0);
+        copy = folder_->write(member.parts, held, modified, stop_);
     } else if (!folder_->path().empty()) {
         level.pending.push_back(Pending{member.index, member.parts, modified, id});
         row.extractedCopy = folder_->path() + row.name;

@@ -74,8 +74,8 @@ private:
     void searchMember(Level& level, Member& member);
     void searchNested(Level& level, Member& member);
     std::optional<Held> hold(Level& level);
-    std::optional<source::CountResult> count(Level& level, source::SearchFile& file, source::FileType& type);
-    bool keepCopy(Level& level, Member& member, FileRow& row, const source::TeeStream& tee, std::uint64_t id);
+    std::optional<source::CountResult> count(Level& level, source::SearchFile& file, source::TeeStream& tee, source::FileType& type);
+    bool keepCopy(Level& level, Member& member, FileRow& row, std::string_view bytes, bool whole, std::uint64_t id);
     void copyPending(Level& level);
     void skip(Level& level);
     void levelFailed(Level& level, const std::string& reason);

@@ -51,6 +51,9 @@ public:
     // The same with the first `filled` bytes in `buffer`, which becomes this search's buffer: the
     // caller gets this search's previous one back in exchange.
     void adoptBuffer(std::unique_ptr<ByteStream> stream, std::vector<std::uint8_t>& buffer, std::size_t filled, bool atEof);
+    // Exchanges the buffers again after adoptBuffer: a text that was whole in the buffer it
+    // came in (nothing more was read) is then in `buffer` again, as it was.
+    void returnBuffer(std::vector<std::uint8_t>& buffer) { buf_.swap(buffer); }
     // Searches bytes [begin, end) of a file through a descriptor that stays the caller's. `begin`
     // starts a line; the stretch ends a line or the file.
     void searchRange(int fd, std::uint64_t begin, std::uint64_t end);

@@ -197,12 +197,19 @@ void SearchFile::StartLineSearch(LineSearch& search, bool listing)
 
 CountResult SearchFile::CountText(LineSearch& search)
 {
+    // A member that was whole in its first block keeps its bytes for a copy.
+    const bool keepWhole = stream_ && eof_ && !IsUtf16();
+    const std::size_t size = first_.size();
     StartLineSearch(search, false);
     while (search.next()) { }
     CountResult r;
     r.readError = search.readError();
     r.stopped = search.stopped();
     r.count = search.close();
+    if (keepWhole) {
+        search.returnBuffer(*block_);
+        whole_ = std::string_view(reinterpret_cast<const char*>(block_->data()), size);
+    }
     return r;
 }
 
@@ -210,9 +217,13 @@ CountResult SearchFile::CountBinary(regex::Automata& automata, std::uint64_t max
 {
     const regex::ByteMap map = BinaryCountMap(first_);
     const std::size_t filled = first_.size();
+    const bool keepWhole = stream_ && eof_;
     storage.swap(*block_);
     FileSource source(RestStream(), storage, filled, eof_);
     first_ = {};
+    // The window stays where the first block was when nothing more comes.
+    if (keepWhole)
+        whole_ = std::string_view(reinterpret_cast<const char*>(storage.data()), filled);
     regex::BufferSearch search(automata, source, map);
     auto m = search.RGrep(0);
     CountResult r;

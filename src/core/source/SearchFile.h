@@ -92,6 +92,10 @@ public:
     // `storage`).
     CountResult CountBinary(regex::Automata& automata, std::uint64_t maxMatchLen, Block& storage);
 
+    // Once counted, the bytes of a text from a stream that was whole in its first block (a small
+    // archive member), still at hand for a copy; nothing when the text went on past it.
+    [[nodiscard]] std::optional<std::string_view> WholeText() const { return whole_; }
+
     // The descriptor, for searches that read the file in stretches of their own.
     os::UniqueFd TakeDescriptor() { return std::move(fd_); }
 
@@ -111,6 +115,7 @@ private:
     os::FileId id_;
     std::int64_t changeStamp_ = 0;
     std::uint64_t links_ = 1;
+    std::optional<std::string_view> whole_;
 };
 
 // The byte substitutions of the binary count for a file beginning with `firstBytes`.
