@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
 
 #include <climits>
 
@@ -41,6 +43,29 @@ const char* const kRegExpItems[] = {
     "\\> : End of word",
 };
 
+// The match list under its heading, which keeps its room while it is hidden.
+class MatchesPane : public QWidget {
+public:
+    MatchesPane(QLabel* heading, QWidget* list, QWidget* parent) : QWidget(parent), heading_(heading), list_(list)
+    {
+        heading_->setParent(this);
+        list_->setParent(this);
+        setMinimumHeight(kListTop + list_->minimumHeight());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        heading_->setGeometry(2, 0, width(), 16);
+        list_->setGeometry(0, kListTop, width(), height() - kListTop);
+    }
+
+private:
+    static constexpr int kListTop = 18;
+    QLabel* heading_;
+    QWidget* list_;
+};
+
 QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
@@ -54,6 +79,9 @@ void MainForm::build(QMainWindow& window)
 {
     auto* central = new QWidget(&window);
     window.setCentralWidget(central);
+    pnlBottom = new QWidget(central);
+    pnlSearch = new QWidget(pnlBottom);
+    QWidget* search = pnlSearch;
 
     lstFiles1 = new ResultList(central);
     lstFiles1->setModel(&files1);
@@ -71,17 +99,17 @@ void MainForm::build(QMainWindow& window)
     lstLines1->setEnabled(false);
     lstLines1->setToolTip(QStringLiteral("Double-click on any match  to view the\nfile with the viewer  positioned at that match."));
 
-    Dir1 = new FolderTree(central);
+    Dir1 = new FolderTree(pnlBottom);
 
-    cboSearch = new QComboBox(central);
+    cboSearch = new QComboBox(search);
     cboSearch->setEditable(true);
     cboSearch->setInsertPolicy(QComboBox::NoInsert);
     cboSearch->setMaxCount(INT_MAX);
-    txtFilespec = new QLineEdit(QStringLiteral("*.*"), central);
+    txtFilespec = new QLineEdit(QStringLiteral("*.*"), search);
     txtFilespec->setToolTip(
         QStringLiteral("Multiple file specs may be entered\nby separating them with commas\n(i.e., \" *.txt , *.doc \")."));
 
-    grpFileTypes = new QGroupBox(QStringLiteral(" File Types "), central);
+    grpFileTypes = new QGroupBox(QStringLiteral(" File Types "), search);
     grpFileTypes->setToolTip(
         QStringLiteral("When searching entire directories,\nyou may exclude one file type to\nimprove search performance."));
     chkTextFiles = new QCheckBox(QStringLiteral("Te&xt"), grpFileTypes);
@@ -89,13 +117,13 @@ void MainForm::build(QMainWindow& window)
     chkBinaryFiles = new QCheckBox(QStringLiteral("&Binary"), grpFileTypes);
     chkBinaryFiles->setChecked(true);
 
-    cboRegExp = new QComboBox(central);
+    cboRegExp = new QComboBox(search);
     for (const char* item : kRegExpItems)
         cboRegExp->addItem(QString::fromLatin1(item));
     cboRegExp->setCurrentIndex(-1);
     cboRegExp->setToolTip(QStringLiteral("Click on a regular expression\nfrom this list to insert it into\nyour search string"));
 
-    grpOptions = new QGroupBox(QStringLiteral(" Options "), central);
+    grpOptions = new QGroupBox(QStringLiteral(" Options "), search);
     chkInclSub = new QCheckBox(QStringLiteral("&Include subdirectories"), grpOptions);
     chkSearchListed = new QCheckBox(QStringLiteral("Search listed files &only"), grpOptions);
     chkSearchListed->setEnabled(false);
@@ -112,12 +140,12 @@ void MainForm::build(QMainWindow& window)
     chkLiteral = new QCheckBox(QStringLiteral("&Literal (no regular expressions)"), grpOptions);
     chkLiteral->setToolTip(QStringLiteral("Treat all regular expression\ncharacters as normal text"));
 
-    cmdSearch = new QPushButton(searchIcon(), QStringLiteral("&Search"), central);
+    cmdSearch = new QPushButton(searchIcon(), QStringLiteral("&Search"), search);
     cmdSearch->setIconSize(QSize(24, 24));
-    cmdPrint = new QPushButton(printIcon(), QStringLiteral("&Print/\nExport"), central);
+    cmdPrint = new QPushButton(printIcon(), QStringLiteral("&Print/\nExport"), search);
     cmdPrint->setIconSize(QSize(24, 24));
     cmdPrint->setEnabled(false);
-    cmdStop = new QPushButton(stopIcon(), QString(), central);
+    cmdStop = new QPushButton(stopIcon(), QString(), search);
     cmdStop->setIconSize(QSize(32, 32));
     cmdStop->setToolTip(QStringLiteral("Stop the search"));
     cmdStop->hide();
@@ -128,16 +156,63 @@ void MainForm::build(QMainWindow& window)
     pnlStatus->setTextFormat(Qt::PlainText);
 
     // Labels move the focus to the box they name.
-    labelFor(QStringLiteral("S&earch for:"), cboSearch, central)->setObjectName(QStringLiteral("lblSearch"));
-    labelFor(QStringLiteral("Fi&les to search:"), txtFilespec, central)->setObjectName(QStringLiteral("lblFilespec"));
-    labelFor(QStringLiteral("Insert &Regular Expressions"), cboRegExp, central)->setObjectName(QStringLiteral("lblRegExp"));
+    labelFor(QStringLiteral("S&earch for:"), cboSearch, search)->setObjectName(QStringLiteral("lblSearch"));
+    labelFor(QStringLiteral("Fi&les to search:"), txtFilespec, search)->setObjectName(QStringLiteral("lblFilespec"));
+    labelFor(QStringLiteral("Insert &Regular Expressions"), cboRegExp, search)->setObjectName(QStringLiteral("lblRegExp"));
 
     // Tab order: the upper area first, then the lower panel.
     QWidget* order[] = {lstFiles1,  lstLines1,       Dir1,         cboSearch, txtFilespec, chkTextFiles, chkBinaryFiles, cboRegExp,
                         chkInclSub, chkSearchListed, chkSearchZip, chkCase,   chkWord,     chkLiteral,   cmdSearch,      cmdPrint};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
+    buildLayout(*central);
     buildMenus(window);
+}
+
+void MainForm::buildLayout(QWidget& central)
+{
+    // A few rows of each list always show.
+    lstFiles1->setMinimumHeight(80);
+    lstLines1->setMinimumHeight(80);
+    auto* matches = new MatchesPane(lblMatches, lstLines1, &central);
+    splLists = new QSplitter(Qt::Vertical, &central);
+    splLists->setObjectName(QStringLiteral("splLists"));
+    splLists->setHandleWidth(4);
+    splLists->setChildrenCollapsible(false);
+    splLists->addWidget(lstFiles1);
+    splLists->addWidget(matches);
+    splLists->setToolTip(QStringLiteral("Drag the bar between the two lists\nto give one of them more room."));
+    lstFiles1->setGrowingColumn(FileResultModel::DirectoryColumn);
+    lstLines1->setGrowingColumn(1);
+
+    // The lower panel: the folder tree beside the search controls and what is added under them.
+    auto* bottom = new QHBoxLayout(pnlBottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(8);
+    bottom->addWidget(Dir1);
+    auto* searchColumn = new QVBoxLayout;
+    searchColumn->setSpacing(0);
+    searchColumn->addWidget(pnlSearch);
+    searchExtras = new QVBoxLayout;
+    searchExtras->setSpacing(4);
+    searchColumn->addLayout(searchExtras);
+    bottom->addLayout(searchColumn);
+    pnlBottom->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    auto* outer = new QVBoxLayout(&central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* listsRow = new QVBoxLayout;
+    listsRow->setContentsMargins(4, 4, 4, 7);
+    listsRow->addWidget(splLists);
+    outer->addLayout(listsRow, 1);
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->setContentsMargins(4, 0, 4, 4);
+    bottomRow->addWidget(pnlBottom);
+    bottomRow->addStretch(1);
+    outer->addLayout(bottomRow);
+    pnlStatus->setFixedHeight(22);
+    outer->addWidget(pnlStatus);
 }
 
 void MainForm::buildMenus(QMainWindow& window)
@@ -185,56 +260,56 @@ void MainForm::place(QMainWindow& window, const QRect& screen)
     compact_ = screen.width() == 800 || screen.height() == 600;
     const int w = compact_ ? kCompactWidth : kDesignedWidth;
     const int h = compact_ ? kCompactHeight : kDesignedHeight;
-    const int listHeight = compact_ ? 140 : 180;
-    const int x0 = 4, full = w - 8;
-    lstFiles1->setGeometry(x0, 4, full, listHeight);
-    lblMatches->setGeometry(x0 + 2, 8 + listHeight, full, 16);
-    lstLines1->setGeometry(x0, 26 + listHeight, full, compact_ ? 140 : 150);
-    const int top = lstLines1->geometry().bottom() + 8;
-    const int statusHeight = 22;
-    const int panelHeight = h - top - statusHeight - 4;
-    // Lower panel: the folder tree on the left; the three inputs and, right of them, the file
-    // types and the buttons; the options in two columns under both.
+    const int filesHeight = compact_ ? 140 : 180;
+    const int linesHeight = compact_ ? 140 : 150;
+    constexpr int statusHeight = 22;
+    // Below the lists: their margins, the splitter's bar and the match list's heading.
+    const int panelTop = 4 + filesHeight + 4 + 18 + linesHeight + 7;
+    const int panelHeight = h - panelTop - statusHeight - 4;
     const int treeWidth = compact_ ? 220 : 260;
-    Dir1->setGeometry(x0, top, treeWidth, panelHeight);
-    const int mx = x0 + treeWidth + 8;
+    Dir1->setFixedWidth(treeWidth);
+    placeSearchControls(window, w - 8 - treeWidth - 8, panelHeight);
+    splLists->setSizes({filesHeight, 18 + linesHeight});
+
+    // Column widths by layout; the Directory column takes what the list gains in width.
+    const std::vector<int> widths = {compact_ ? 150 : 180, compact_ ? 290 : 360, 60, 40, compact_ ? 70 : 80, compact_ ? 150 : 160};
+    lstFiles1->setColumnWidths(widths, w - 8);
+    window.resize(w, h + window.menuBar()->sizeHint().height());
+    window.move(screen.topLeft());
+}
+
+void MainForm::placeSearchControls(QMainWindow& window, int width, int height)
+{
+    // The three inputs and, right of them, the file types and the buttons; the options in two
+    // columns under both.
+    pnlSearch->setFixedSize(width, height);
     const int boxWidth = compact_ ? 300 : 340;
     auto* lblSearch = window.findChild<QLabel*>(QStringLiteral("lblSearch"));
     auto* lblFilespec = window.findChild<QLabel*>(QStringLiteral("lblFilespec"));
     auto* lblRegExp = window.findChild<QLabel*>(QStringLiteral("lblRegExp"));
-    lblSearch->setGeometry(mx, top, boxWidth, 16);
-    cboSearch->setGeometry(mx, top + 16, boxWidth, 24);
-    lblFilespec->setGeometry(mx, top + 46, boxWidth, 16);
-    txtFilespec->setGeometry(mx, top + 62, boxWidth, 24);
-    lblRegExp->setGeometry(mx, top + 92, boxWidth, 16);
-    cboRegExp->setGeometry(mx, top + 108, boxWidth, 24);
-    const int rx = mx + boxWidth + 8;
-    const int rw = w - rx - 4;
-    grpFileTypes->setGeometry(rx, top, rw, 56);
+    lblSearch->setGeometry(0, 0, boxWidth, 16);
+    cboSearch->setGeometry(0, 16, boxWidth, 24);
+    lblFilespec->setGeometry(0, 46, boxWidth, 16);
+    txtFilespec->setGeometry(0, 62, boxWidth, 24);
+    lblRegExp->setGeometry(0, 92, boxWidth, 16);
+    cboRegExp->setGeometry(0, 108, boxWidth, 24);
+    const int rx = boxWidth + 8;
+    const int rw = width - rx;
+    grpFileTypes->setGeometry(rx, 0, rw, 56);
     chkTextFiles->setGeometry(10, 24, rw / 2 - 10, 22);
     chkBinaryFiles->setGeometry(rw / 2, 24, rw / 2 - 8, 22);
     const int bw = (rw - 8) / 2;
-    cmdSearch->setGeometry(rx, top + 62, bw, 70);
-    cmdPrint->setGeometry(rx + bw + 8, top + 62, bw, 70);
+    cmdSearch->setGeometry(rx, 62, bw, 70);
+    cmdPrint->setGeometry(rx + bw + 8, 62, bw, 70);
     cmdStop->setGeometry(cmdSearch->geometry());
-    const int ow = w - mx - 4;
-    grpOptions->setGeometry(mx, top + 138, ow, std::max(86, panelHeight - 138));
-    const int col = (ow - 24) / 2;
+    grpOptions->setGeometry(0, 138, width, std::max(86, height - 138));
+    const int col = (width - 24) / 2;
     chkInclSub->setGeometry(10, 20, col, 22);
     chkSearchListed->setGeometry(10, 42, col, 22);
     chkSearchZip->setGeometry(10, 64, col, 22);
     chkCase->setGeometry(18 + col, 20, col, 22);
     chkWord->setGeometry(18 + col, 42, col, 22);
     chkLiteral->setGeometry(18 + col, 64, col, 22);
-    pnlStatus->setGeometry(0, h - statusHeight, w, statusHeight);
-
-    // Column widths by layout.
-    const int widths[] = {compact_ ? 150 : 180, compact_ ? 290 : 360, 60, 40, compact_ ? 70 : 80, compact_ ? 150 : 160};
-    for (int c = 0; c < FileResultModel::ColumnCount; ++c)
-        lstFiles1->setColumnWidth(c, widths[c]);
-    window.centralWidget()->setFixedSize(w, h);
-    window.setFixedSize(w, h + window.menuBar()->sizeHint().height());
-    window.move(screen.topLeft());
 }
 
 } // namespace qv

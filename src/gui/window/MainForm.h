@@ -16,11 +16,19 @@ class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QPushButton;
+class QSplitter;
+class QVBoxLayout;
 
 namespace qv {
 
 // The main window's controls, named as the program's documents name them, their layout and the
 // menus. Built once into the window; the window connects them to its handlers.
+//
+// The two lists share the height above the lower panel (a splitter between them) and take
+// whatever the window gains; the lower panel keeps its size at the bottom-left: the folder tree
+// on the left, the search controls right of it. Rows or panels of further search controls go
+// into `searchExtras`, under the search controls: the panel grows by their height (the tree with
+// it) and the lists give that height up.
 struct MainForm {
     ResultList* lstFiles1 = nullptr;
     ResultList* lstLines1 = nullptr;
@@ -43,6 +51,10 @@ struct MainForm {
     QPushButton* cmdPrint = nullptr;
     QPushButton* cmdStop = nullptr;
     QLabel* pnlStatus = nullptr;
+    QSplitter* splLists = nullptr;
+    QWidget* pnlBottom = nullptr;
+    QWidget* pnlSearch = nullptr; // the search controls, placed by pixel in both layouts
+    QVBoxLayout* searchExtras = nullptr;
     QMenu* mnuFilesPopup = nullptr;
     // Menu entries.
     QAction* RetrieveSearch1 = nullptr;
@@ -65,7 +77,9 @@ struct MainForm {
     [[nodiscard]] bool compactLayout() const { return compact_; }
 
 private:
+    void buildLayout(QWidget& central);
     void buildMenus(QMainWindow& window);
+    void placeSearchControls(QMainWindow& window, int width, int height);
     bool compact_ = false;
 };
 

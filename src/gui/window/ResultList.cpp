@@ -60,6 +60,25 @@ void ResultList::selectRow(int row)
     scrollTo(idx);
 }
 
+void ResultList::setColumnWidths(const std::vector<int>& widths, int listWidth)
+{
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        setColumnWidth(static_cast<int>(c), widths[c]);
+    widthSeen_ = listWidth;
+}
+
+void ResultList::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    // Told for the viewport, which a scroll bar coming or going narrows too: the list's own width
+    // is what the columns follow.
+    constexpr int kNarrowest = 40; // narrower the growing column would be of no use
+    const int width = this->width();
+    if (growing_ >= 0 && widthSeen_ > 0 && width != widthSeen_)
+        setColumnWidth(growing_, std::max(kNarrowest, columnWidth(growing_) + width - widthSeen_));
+    widthSeen_ = width;
+}
+
 void ResultList::mouseReleaseEvent(QMouseEvent* event)
 {
     QTreeView::mouseReleaseEvent(event);
