@@ -1,5 +1,6 @@
 // The main window grown, shrunk and maximised: the lists take the room, the lower panel keeps its
 // size at the bottom-left, and every control stays whole.
+#include "store/WindowGeometry.h"
 #include "window/FileResultModel.h"
 #include "gui/WindowFixture.h"
 
@@ -78,6 +79,73 @@ TEST_F(WindowFixture, TheListsTakeWhatTheWindowGainsAndTheControlsKeepTheirPlace
     EXPECT_EQ(w->lstFiles1->columnWidth(qv::FileResultModel::DirectoryColumn), columns[1] + w->width() - 914);
     EXPECT_EQ(fromBottomLeft(*w, w->pnlSearch), controls);
     expectUsable(*w);
+}
+
+TEST_F(WindowFixture, TheNextStartFindsTheWindowAsItWasLeft)
+{
+    auto w = open({});
+    w->setGeometry(50, 40, 1100, 800);
+    QApplication::processEvents();
+    w->splLists->setSizes({200, 276});
+    w->lstFiles1->setColumnWidth(qv::FileResultModel::FileNameColumn, 150);
+    w->lstFiles1->setColumnWidth(qv::FileResultModel::DirectoryColumn, 500);
+    const qv::WindowGeometry left = w->placement().taken();
+    ASSERT_EQ(w->splLists->sizes(), (QList<int>{200, 276}));
+    w->close();
+    w = open({});
+    EXPECT_EQ(w->geometry(), QRect(50, 40, 1100, 800));
+    EXPECT_EQ(w->placement().taken(), left);
+
+    // Maximised: it opens maximised, and goes back to where it was before.
+    w->showMaximized();
+    QApplication::processEvents();
+    const QList<int> shares = w->splLists->sizes();
+    w->splLists->setSizes({shares[0] + 100, shares[1] - 100});
+    const qv::WindowGeometry maximised = w->placement().taken();
+    w->close();
+    w = open({});
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_EQ(w->placement().taken(), maximised);
+    w->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(w->geometry(), QRect(50, 40, 1100, 800));
+    w->close();
+
+    // On a screen of another size the designed layout opens.
+    w = open({}, QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(w->centralWidget()->size(), QSize(914, 651));
+    EXPECT_FALSE(w->isMaximized());
+}
+
+TEST_F(WindowFixture, AStoredGeometryThatNoLongerFitsIsIgnored)
+{
+    qv::RegistryHive hive(registry.path() + "registry.db");
+    auto designed = open({});
+    const qv::WindowGeometry good = designed->placement().taken();
+    designed.reset();
+    const struct {
+        const char* why;
+        std::function<void(qv::WindowGeometry&)> change;
+    } cases[] = {
+        {"off the screen", [](qv::WindowGeometry& g) { g.Left = 1000; }},
+        {"smaller than the controls", [](qv::WindowGeometry& g) { g.Width = 600; }},
+        {"a list squeezed away", [](qv::WindowGeometry& g) { g.MatchListHeight = 3; }},
+        {"columns of another list", [](qv::WindowGeometry& g) { g.FileColumns.pop_back(); }},
+        {"a column of no width", [](qv::WindowGeometry& g) { g.FileColumns[2] = 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        qv::WindowGeometry g = good;
+        g.Width += 100;
+        g.Height += 100;
+        ASSERT_EQ(qv::SaveWindowGeometry(hive, g), std::nullopt);
+        ASSERT_EQ(open({})->centralWidget()->size(), QSize(1014, 751)) << "the control case opens as stored";
+        c.change(g);
+        ASSERT_EQ(qv::SaveWindowGeometry(hive, g), std::nullopt);
+        auto w = open({});
+        EXPECT_EQ(w->centralWidget()->size(), QSize(914, 651));
+        EXPECT_EQ(w->placement().taken(), good);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "text/PathParts.h"
 #include "search/DateTimeFormat.h"
 #include "store/PreferenceSet.h"
+#include "store/WindowGeometry.h"
 #include "widgets/HintSwitch.h"
 #include "widgets/Icons.h"
 #include "os/SystemLocale.h"
@@ -143,6 +144,9 @@ void TfrmMain::FormShow()
     place(*this, screen_);
     LoadPreferences(registry_, state_.Preferences);
     setHintsShown(state_.Preferences.ShowHint);
+    // Where the user left the window, when that still fits; else the layout just placed.
+    if (const std::optional<WindowGeometry> left = LoadWindowGeometry(registry_))
+        placement_.restore(*left);
     if (!startedWithArgument_) {
         const std::string& startup = state_.Preferences.StartupDir;
         if (!startup.empty()) {
@@ -190,6 +194,10 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     listing_.cancel();
     run_.finishNow();
     DeleteExtractionFolders(std::exchange(state_.TempDirList, {}));
+    // Kept for the next start. A store that takes no writes only loses the window's place, not
+    // worth a word at close.
+    if (shown_)
+        (void)SaveWindowGeometry(registry_, placement_.taken());
     QMainWindow::closeEvent(event);
 }
 

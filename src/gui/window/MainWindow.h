@@ -8,6 +8,7 @@
 #include "ReportDriver.h"
 #include "SearchController.h"
 #include "SearchInputs.h"
+#include "WindowPlacement.h"
 #include "store/RegistryHive.h"
 #include "os/TempBase.h"
 #include "widgets/Choosers.h"
@@ -45,6 +46,7 @@ public:
     ProgramState& state() { return state_; }
     Messages& messages() { return *messages_; }
     RegistryHive& registry() { return registry_; }
+    WindowPlacement& placement() { return placement_; }
     [[nodiscard]] bool searching() const { return run_.running(); }
     // A listing of the selected row's matches is still going on.
     [[nodiscard]] bool listing() const { return listing_.busy(); }
@@ -104,6 +106,7 @@ private:
     SearchInputs inputs_{*this};
     ReportDriver reports_;
     MatchListLoader listing_{*this, state_, screen_};
+    WindowPlacement placement_{*this, *this, screen_};
     bool startedWithArgument_ = false;
     bool shown_ = false;
     TfrmAbout* frmAbout_ = nullptr;
