@@ -421,7 +421,9 @@ TEST_F(WindowFixture, AccessKeysOfTheLabelsMoveTheFocus)
     QApplication::setActiveWindow(w.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     w->Dir1->setFocus();
-    QTest::keyClick(w->Dir1, Qt::Key_R, Qt::AltModifier);
+    QTest::keyClick(w->Dir1, Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w->txtStartDir);
+    QTest::keyClick(w->txtStartDir, Qt::Key_R, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), w->cboRegExp);
     QTest::keyClick(w->cboRegExp, Qt::Key_E, Qt::AltModifier);
     EXPECT_TRUE(QApplication::focusWidget() == w->cboSearch || QApplication::focusWidget() == w->cboSearch->lineEdit());

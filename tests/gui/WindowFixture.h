@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/FolderField.h"
 #include "window/MainWindow.h"
 #include "support/HostileText.h"
 #include "support/RecordingMessages.h"

@@ -38,6 +38,19 @@ bool FolderTree::selectPath(const std::string& path)
     return true;
 }
 
+bool FolderTree::selectExisting(const std::string& path)
+{
+    const std::string previous = selectedPath();
+    const bool wasFirst = isFirstNodeSelected();
+    if (selectPath(path))
+        return true;
+    if (!previous.empty())
+        selectPath(previous);
+    else if (!wasFirst)
+        setCurrentIndex({});
+    return false;
+}
+
 std::string FolderTree::selectedPath() const
 {
     return model_.pathOf(currentIndex());

@@ -17,6 +17,8 @@ public:
     // Selects an existing folder (expanding and scrolling to it); otherwise selects the first node
     // and returns false.
     bool selectPath(const std::string& path);
+    // Selects an existing folder as selectPath does; otherwise the selection stays as it was.
+    bool selectExisting(const std::string& path);
     // The selected folder's path ending in "/", or empty when the selection is not a folder.
     [[nodiscard]] std::string selectedPath() const;
     [[nodiscard]] QString selectedCaption() const;

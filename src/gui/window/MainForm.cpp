@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "widgets/FolderField.h"
 #include "widgets/Icons.h"
 
 #include <QAction>
@@ -99,7 +100,14 @@ void MainForm::build(QMainWindow& window)
     lstLines1->setEnabled(false);
     lstLines1->setToolTip(QStringLiteral("Double-click on any match  to view the\nfile with the viewer  positioned at that match."));
 
-    Dir1 = new FolderTree(pnlBottom);
+    pnlFolder = new QWidget(pnlBottom);
+    Dir1 = new FolderTree(pnlFolder);
+    txtStartDir = new FolderField(pnlFolder);
+    txtStartDir->setObjectName(QStringLiteral("txtStartDir"));
+    txtStartDir->setPlaceholderText(QStringLiteral("Type or paste a folder"));
+    txtStartDir->setToolTip(QStringLiteral("The folder to search. Type or paste a path and press\nEnter (~ is your home folder): "
+                                           "the tree shows it."));
+    lblStartDir = labelFor(QStringLiteral("&Directory:"), txtStartDir, pnlFolder);
 
     cboSearch = new QComboBox(search);
     cboSearch->setEditable(true);
@@ -161,8 +169,8 @@ void MainForm::build(QMainWindow& window)
     labelFor(QStringLiteral("Insert &Regular Expressions"), cboRegExp, search)->setObjectName(QStringLiteral("lblRegExp"));
 
     // Tab order: the upper area first, then the lower panel.
-    QWidget* order[] = {lstFiles1,  lstLines1,       Dir1,         cboSearch, txtFilespec, chkTextFiles, chkBinaryFiles, cboRegExp,
-                        chkInclSub, chkSearchListed, chkSearchZip, chkCase,   chkWord,     chkLiteral,   cmdSearch,      cmdPrint};
+    QWidget* order[] = {lstFiles1,  lstLines1,       txtStartDir,  Dir1,    cboSearch, txtFilespec, chkTextFiles, chkBinaryFiles, cboRegExp,
+                        chkInclSub, chkSearchListed, chkSearchZip, chkCase, chkWord,   chkLiteral,  cmdSearch,    cmdPrint};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
     buildLayout(*central);
@@ -189,7 +197,16 @@ void MainForm::buildLayout(QWidget& central)
     auto* bottom = new QHBoxLayout(pnlBottom);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(8);
-    bottom->addWidget(Dir1);
+    auto* folderColumn = new QVBoxLayout(pnlFolder);
+    folderColumn->setContentsMargins(0, 0, 0, 0);
+    folderColumn->setSpacing(4);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->setSpacing(4);
+    folderRow->addWidget(lblStartDir);
+    folderRow->addWidget(txtStartDir, 1);
+    folderColumn->addLayout(folderRow);
+    folderColumn->addWidget(Dir1, 1);
+    bottom->addWidget(pnlFolder);
     auto* searchColumn = new QVBoxLayout;
     searchColumn->setSpacing(0);
     searchColumn->addWidget(pnlSearch);
@@ -267,7 +284,8 @@ void MainForm::place(QMainWindow& window, const QRect& screen)
     const int panelTop = 4 + filesHeight + 4 + 18 + linesHeight + 7;
     const int panelHeight = h - panelTop - statusHeight - 4;
     const int treeWidth = compact_ ? 220 : 260;
-    Dir1->setFixedWidth(treeWidth);
+    pnlFolder->setFixedWidth(treeWidth);
+    txtStartDir->setFixedHeight(24);
     placeSearchControls(window, w - 8 - treeWidth - 8, panelHeight);
     splLists->setSizes({filesHeight, 18 + linesHeight});
 

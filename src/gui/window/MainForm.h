@@ -20,6 +20,10 @@ class QSplitter;
 class QVBoxLayout;
 
 namespace qv {
+class FolderField;
+}
+
+namespace qv {
 
 // The main window's controls, named as the program's documents name them, their layout and the
 // menus. Built once into the window; the window connects them to its handlers.
@@ -34,6 +38,9 @@ struct MainForm {
     ResultList* lstLines1 = nullptr;
     QLabel* lblMatches = nullptr;
     FolderTree* Dir1 = nullptr;
+    QLabel* lblStartDir = nullptr;
+    FolderField* txtStartDir = nullptr; // the path of the tree's folder, typed or pasted too
+    QWidget* pnlFolder = nullptr; // the field over the tree
     QComboBox* cboSearch = nullptr;
     QLineEdit* txtFilespec = nullptr;
     QGroupBox* grpFileTypes = nullptr;

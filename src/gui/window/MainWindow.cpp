@@ -62,6 +62,7 @@ TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
     build(*this);
     place(*this, screen_);
     connectHandlers();
+    startFolder_.connect();
     // Settings that could not be read are kept aside, and the user is told where, once the
     // handler that read them has finished.
     registry_.onSetAside = [this](const std::string& keptAs) {

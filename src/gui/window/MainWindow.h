@@ -8,6 +8,7 @@
 #include "ReportDriver.h"
 #include "SearchController.h"
 #include "SearchInputs.h"
+#include "StartFolder.h"
 #include "WindowPlacement.h"
 #include "store/RegistryHive.h"
 #include "os/TempBase.h"
@@ -47,6 +48,7 @@ public:
     Messages& messages() { return *messages_; }
     RegistryHive& registry() { return registry_; }
     WindowPlacement& placement() { return placement_; }
+    StartFolder& startFolder() { return startFolder_; }
     [[nodiscard]] bool searching() const { return run_.running(); }
     // A listing of the selected row's matches is still going on.
     [[nodiscard]] bool listing() const { return listing_.busy(); }
@@ -107,6 +109,7 @@ private:
     ReportDriver reports_;
     MatchListLoader listing_{*this, state_, screen_};
     WindowPlacement placement_{*this, *this, screen_};
+    StartFolder startFolder_{*this, *messages_, *this};
     bool startedWithArgument_ = false;
     bool shown_ = false;
     TfrmAbout* frmAbout_ = nullptr;

@@ -58,16 +58,7 @@ void SearchInputs::apply(const SavedSearch& s)
 
 bool SearchInputs::selectFolder(const std::string& folder)
 {
-    FolderTree& tree = *form_.Dir1;
-    const std::string previous = tree.selectedPath();
-    const bool wasFirst = tree.isFirstNodeSelected();
-    if (tree.selectPath(folder))
-        return true;
-    if (!previous.empty())
-        tree.selectPath(previous);
-    else if (!wasFirst)
-        tree.setCurrentIndex({});
-    return false;
+    return form_.Dir1->selectExisting(folder);
 }
 
 void SearchInputs::insertToken(const QString& item)
