@@ -1,8 +1,10 @@
-// The start folder typed or pasted: the tree selects it, and the field and the tree agree.
+// The start folder typed, pasted or dropped: the tree selects it, and the field and the tree agree.
 #include "gui/WindowFixture.h"
 
 #include <QClipboard>
 #include <QCompleter>
+#include <QMimeData>
+#include <QUrl>
 
 namespace {
 
@@ -97,6 +99,45 @@ TEST_F(WindowFixture, TheFieldCompletesFoldersAndKeepsTheTilde)
         QTest::qWait(1);
     EXPECT_EQ(c->completionCount(), 1); // not the file
     EXPECT_EQ(c->currentCompletion().toStdString(), "~/documents");
+}
+
+TEST_F(WindowFixture, ADroppedFolderOrFileBecomesTheStartFolder)
+{
+    dir.write("a/file.txt", "x");
+    dir.mkdir("b");
+    auto w = openOnFolder();
+    const auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(QPoint(20, 20), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), Qt::LinkAction); // never a move: the sender would delete it
+        QDropEvent dropped(QPointF(20, 20), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.get(), &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+    };
+    const auto local = [&](const std::string& relative) { return QUrl::fromLocalFile(QString::fromStdString(dir.path() + relative)); };
+
+    drop({local("b")});
+    EXPECT_EQ(w->Dir1->selectedPath(), dir.path() + "b/");
+    EXPECT_EQ(w->txtStartDir->text().toStdString(), dir.path() + "b/");
+    EXPECT_EQ(w->pnlStatus->text(), "");
+    // Several: the first local one (a file: its folder), and the status line says so.
+    drop({QUrl("https://example.org/x"), local("a/file.txt"), local("b")});
+    EXPECT_EQ(w->Dir1->selectedPath(), dir.path() + "a/");
+    EXPECT_EQ(w->pnlStatus->text().toStdString(), " Start folder: " + dir.path() + "a/ (the first of the 2 dropped)");
+    drop({local("gone")});
+    EXPECT_EQ(messages.boxes.back().text.toStdString(), "The folder " + dir.path() + "gone does not exist.");
+    EXPECT_EQ(w->Dir1->selectedPath(), dir.path() + "a/");
+
+    // Text alone is not taken.
+    QMimeData text;
+    text.setText(QString::fromStdString(dir.path() + "b"));
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 } // namespace

@@ -105,8 +105,10 @@ void MainForm::build(QMainWindow& window)
     txtStartDir = new FolderField(pnlFolder);
     txtStartDir->setObjectName(QStringLiteral("txtStartDir"));
     txtStartDir->setPlaceholderText(QStringLiteral("Type or paste a folder"));
-    txtStartDir->setToolTip(QStringLiteral("The folder to search. Type or paste a path and press\nEnter (~ is your home folder): "
-                                           "the tree shows it."));
+    txtStartDir->setToolTip(QStringLiteral("The folder to search. Type or paste a path and press\nEnter (~ is your home folder), "
+                                           "or drop a folder\nor a file on the window: the tree shows it."));
+    // A folder dropped on the field is the window's to take, not text to insert.
+    txtStartDir->setAcceptDrops(false);
     lblStartDir = labelFor(QStringLiteral("&Directory:"), txtStartDir, pnlFolder);
 
     cboSearch = new QComboBox(search);

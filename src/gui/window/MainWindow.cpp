@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -39,6 +40,16 @@ QRect screenOf(const TfrmMain::Setup& setup)
         return setup.screen;
     const QScreen* s = QGuiApplication::primaryScreen();
     return s != nullptr ? s->geometry() : QRect();
+}
+
+// Taken as a link: a file manager that was offered a move must never delete what it sent.
+bool acceptFolderDrag(QDropEvent* event)
+{
+    if (StartFolder::DroppedFiles(event->mimeData()).isEmpty())
+        return false;
+    event->setDropAction(event->possibleActions().testFlag(Qt::LinkAction) ? Qt::LinkAction : Qt::CopyAction);
+    event->accept();
+    return true;
 }
 
 } // namespace
@@ -63,6 +74,7 @@ TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
     place(*this, screen_);
     connectHandlers();
     startFolder_.connect();
+    setAcceptDrops(true);
     // Settings that could not be read are kept aside, and the user is told where, once the
     // handler that read them has finished.
     registry_.onSetAside = [this](const std::string& keptAs) {
@@ -200,6 +212,22 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     if (shown_)
         (void)SaveWindowGeometry(registry_, placement_.taken());
     QMainWindow::closeEvent(event);
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    acceptFolderDrag(event);
+}
+
+void TfrmMain::dragMoveEvent(QDragMoveEvent* event)
+{
+    acceptFolderDrag(event);
+}
+
+void TfrmMain::dropEvent(QDropEvent* event)
+{
+    if (acceptFolderDrag(event))
+        startFolder_.takeDropped(StartFolder::DroppedFiles(event->mimeData()));
 }
 
 void TfrmMain::cmdSearchClick()

@@ -8,6 +8,8 @@
 #include "widgets/Text.h"
 
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 
 namespace qv {
 
@@ -50,6 +52,26 @@ bool StartFolder::take(std::string path)
         kind == os::FileKind::Missing ? QStringLiteral("The folder %1 does not exist.") : QStringLiteral("The folder %1 cannot be opened.");
     messages_.show(&owner_, QStringLiteral("Error"), text.arg(ToQString(path)), BoxIcon::Warning);
     return false;
+}
+
+bool StartFolder::takeDropped(const QStringList& paths)
+{
+    if (paths.isEmpty() || !take(ToBytes(paths.front())))
+        return false;
+    if (paths.size() > 1)
+        form_.pnlStatus->setText(
+            QStringLiteral(" Start folder: %1 (the first of the %2 dropped)").arg(form_.txtStartDir->text()).arg(paths.size()));
+    return true;
+}
+
+QStringList StartFolder::DroppedFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (data != nullptr)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
 }
 
 } // namespace qv
