@@ -1,5 +1,6 @@
-// Starts the main window on a sample folder, runs a search and saves pictures of the window, so
-// the layout can be looked at. Used by scripts/screenshot.
+// Starts the main window on a sample folder, runs a search and saves pictures of the window (as
+// designed, its buttons close up, grown to the screen), so the layout can be looked at, and names every
+// control whose text does not fit in it. Used by scripts/screenshot, also on scaled screens.
 //   qv_screenshot OUTPUT-FOLDER
 #include "window/MainWindow.h"
 #include "dialogs/PrintDialog.h"
@@ -8,7 +9,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QDir>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -32,6 +36,32 @@ void save(QWidget& w, const QString& file)
     QApplication::processEvents();
     w.grab().save(file);
     std::fprintf(stderr, "saved %s\n", qPrintable(file));
+}
+
+// Names the visible controls whose text needs more room than they have; says so when none does.
+void reportCut(QWidget& window)
+{
+    int cut = 0;
+    for (QWidget* c : window.findChildren<QWidget*>()) {
+        QSize needs;
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(c)) {
+            needs = b->sizeHint();
+            text = b->text();
+        } else if (auto* l = qobject_cast<QLabel*>(c)) {
+            needs = l->sizeHint();
+            text = l->text();
+        } else if (auto* g = qobject_cast<QGroupBox*>(c)) {
+            needs = QSize(g->fontMetrics().horizontalAdvance(g->title()), 0);
+            text = g->title();
+        }
+        if (!c->isVisible() || text.isEmpty() || (needs.width() <= c->width() && needs.height() <= c->height()))
+            continue;
+        ++cut;
+        std::fprintf(stderr, "cut: %s \"%s\" needs %d x %d, has %d x %d\n", c->metaObject()->className(),
+                     qPrintable(text.replace(QLatin1Char('\n'), QLatin1Char(' '))), needs.width(), needs.height(), c->width(), c->height());
+    }
+    std::fprintf(stderr, "%s: %d controls cut at scale %.2f\n", qPrintable(window.windowTitle()), cut, window.devicePixelRatioF());
 }
 
 } // namespace
@@ -69,6 +99,17 @@ int main(int argc, char** argv)
     while (w.listing())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     save(w, out + QStringLiteral("/main-results.png"));
+    reportCut(w);
+    const QRect buttons = w.grpFileTypes->geometry().united(w.cmdPrint->geometry()).adjusted(-4, -4, 4, 4);
+    QApplication::processEvents();
+    w.pnlSearch->grab(buttons).save(out + QStringLiteral("/main-buttons.png"));
+    std::fprintf(stderr, "saved %s/main-buttons.png\n", qPrintable(out));
+    // Grown to the whole screen (a screen without a window manager maximises nothing).
+    const QRect normal = w.geometry();
+    w.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    save(w, out + QStringLiteral("/main-grown.png"));
+    reportCut(w);
+    w.setGeometry(normal);
 
     // The Print/Export dialog, then both reports as PDF files (scripts/screenshot turns their
     // pages into pictures) and as exported text.

@@ -7,15 +7,22 @@
 namespace qv {
 namespace {
 
+// Painted at the sizes scaled screens ask for (100% to 300%), so that a button's picture is never
+// blown up from a smaller one.
 template <class Draw> QIcon draw(int size, Draw&& paint)
 {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p, static_cast<qreal>(size));
-    p.end();
-    return QIcon(pm);
+    QIcon icon;
+    for (const qreal scale : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+        const int side = qRound(size * scale);
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint(p, static_cast<qreal>(side));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
 }
 
 void magnifier(QPainter& p, qreal s)
