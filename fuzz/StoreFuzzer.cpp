@@ -1,4 +1,4 @@
-// The settings store and the saved searches over random stored bytes: the input is either a
+// The settings store, the saved searches and the window's geometry over random stored bytes: the input is either a
 // whole store file (bytes that may or may not be a database) or a set of values of random types
 // written into a healthy store; loading must give usable preferences and searches, never throw
 // anything but the documented registry errors, and never crash.
@@ -6,6 +6,7 @@
 #include "os/TempBase.h"
 #include "store/PreferenceSet.h"
 #include "store/SavedSearches.h"
+#include "store/WindowGeometry.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +27,10 @@ const char* const kNames[] = {"MaxMatchLen",     "MaxMatches",     "ShowHint",  
                               "MatchFontSize",   "ViewerFontName", "ViewerFontSize", "PrintFontName", "PrintFontSize", "ViewerTextColor",
                               "ViewerHighColor", "DateTimeFormat", "Searches",       "Other"};
 
+// The window's geometry lives in a key of its own.
+const char* const kGeometryNames[] = {"ScreenWidth",    "ScreenHeight",    "Left",          "Top",       "Width",       "Height",
+                                      "FileListHeight", "MatchListHeight", "FileListWidth", "Maximized", "FileColumns", "Other"};
+
 void loadEverything(qv::RegistryHive& hive)
 {
     qv::PreferenceSet prefs;
@@ -36,6 +41,11 @@ void loadEverything(qv::RegistryHive& hive)
         const auto again = qv::ParseSearches(qv::RecordText(s));
         if (again.size() != 1 || !(again.front() == s))
             fail("a record does not read back as itself");
+    }
+    // A geometry read is stored again and reads back as itself.
+    if (const auto geometry = qv::LoadWindowGeometry(hive)) {
+        if (qv::SaveWindowGeometry(hive, *geometry) || qv::LoadWindowGeometry(hive) != geometry)
+            fail("a window geometry does not read back as itself");
     }
     // Deleting a record never grows the value.
     const auto records = qv::ParseSearches(value);
@@ -63,13 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qv::RegistryHive hive(path);
         loadEverything(hive);
     } else {
-        // Values: [name index][type][length][bytes]...
+        // Values: [name index][type][length][bytes]..., into the window's key when bit 2 is set.
         qv::RegistryHive hive(path);
-        auto key = hive.OpenKey(qv::kQuorvaneKey, true);
+        const bool geometry = (data[0] & 4) != 0;
+        auto key = hive.OpenKey(geometry ? qv::kWindowGeometryKey : qv::kQuorvaneKey, true);
         if (!key)
             fail("cannot open a fresh store");
         for (std::size_t i = 0; i + 3 <= input.size();) {
-            const auto name = kNames[static_cast<std::uint8_t>(input[i]) % std::size(kNames)];
+            const auto index = static_cast<std::uint8_t>(input[i]);
+            const auto name = geometry ? kGeometryNames[index % std::size(kGeometryNames)] : kNames[index % std::size(kNames)];
             const auto type = static_cast<qv::RegType>(static_cast<std::uint8_t>(input[i + 1]) % 6);
             const std::size_t length = std::min<std::size_t>(static_cast<std::uint8_t>(input[i + 2]), input.size() - i - 3);
             if (key->WriteRaw(name, type, input.substr(i + 3, length)))
