@@ -1,8 +1,8 @@
 // Timing log of the main window under load (offscreen): runs over 100,000 files, a 400 MB file, a
 // file the automaton gives up on, a big archive and the whole file system, with the longest time
 // the window goes without handling events and how soon Stop ends each; sorting 100,000 rows, the
-// file list report of them (text and PDF), listing 5,000 matches of one file, the viewer on large
-// files.
+// file list report of them (text and PDF), resizing the window with them, listing 5,000 matches
+// of one file, the viewer on large files.
 //   qv_ui_bench [WORK-FOLDER]
 #include "window/FileResultModel.h"
 #include "viewer/FileViewer.h"
@@ -226,6 +226,16 @@ int main(int argc, char** argv)
     w.ProduceReport();
     std::printf("PDF print of the file list, %d rows: %.0f ms, %lld KB\n", w.files1.rowCount(), ms(Clock::now() - start),
                 static_cast<long long>(std::filesystem::file_size(work + "/report.pdf") >> 10));
+
+    // Growing and shrinking the window with all those rows listed: the lists take the room.
+    const QSize designed = w.size();
+    start = Clock::now();
+    constexpr int kResizes = 20;
+    for (int i = 0; i < kResizes; ++i) {
+        w.resize(i % 2 == 0 ? designed + QSize(600, 300) : designed);
+        QApplication::processEvents();
+    }
+    std::printf("resizing the window with %d rows: %.1f ms each\n", w.files1.rowCount(), ms(Clock::now() - start) / kResizes);
 
     // Listing 5,000 matches of one file.
     w.state().Preferences.MaxMatches = 5000;
